@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The per-user data folder: "Sorvane" inside LOCALAPPDATA, or inside the home folder when
+// that variable does not exist. A variable set to the empty text gives the relative "Sorvane".
+QString app_dir();
+
+// Creates app_dir() with its parents; false when it cannot be made.
+bool ensure_app_dir();
+
+// Replaces the file whole through a temporary file beside it, so a failed write leaves the
+// previous content intact. Returns false (and the reason in *error) on failure.
+bool write_file_atomically(const QString& path, const QByteArray& data, QString* error = nullptr);

@@ -1,0 +1,217 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <optional>
+#include <string>
+
+namespace {
+
+// White space as the link's source language counts it when trimming.
+bool is_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+           || c == 0x3000;
+}
+
+QString trim_spaces(const QString& s)
+{
+    const std::u32string u = s.toStdU32String();
+    size_t b = 0, e = u.size();
+    while (b < e && is_space(u[b]))
+        ++b;
+    while (e > b && is_space(u[e - 1]))
+        --e;
+    return QString::fromStdU32String(u.substr(b, e - b));
+}
+
+QString trim_char(const QString& s, QChar c)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == c)
+        ++b;
+    while (e > b && s.at(e - 1) == c)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// UTF-8 decoding with one U+FFFD per maximal invalid subpart.
+QString decode_utf8_replacing(const std::string& bytes)
+{
+    std::u32string out;
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += char32_t(b);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;
+            if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;
+            if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            const unsigned char c = j < n ? static_cast<unsigned char>(bytes[j]) : 0;
+            const unsigned char l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
+            if (j >= n || c < l || c > h) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out += ok ? cp : U'\uFFFD';
+        i = j;
+    }
+    return QString::fromStdU32String(out);
+}
+
+int hex_value(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "+" as a space, then percent escapes as UTF-8; a "%" that starts no escape stays.
+QString decode_query_part(QString s)
+{
+    s.replace(QLatin1Char('+'), QLatin1Char(' '));
+    QString out;
+    std::string pending;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('%') && i + 2 < s.size() && hex_value(s.at(i + 1).unicode()) >= 0
+            && hex_value(s.at(i + 2).unicode()) >= 0) {
+            pending += char(hex_value(s.at(i + 1).unicode()) * 16 + hex_value(s.at(i + 2).unicode()));
+            i += 2;
+            continue;
+        }
+        if (!pending.empty()) {
+            out += decode_utf8_replacing(pending);
+            pending.clear();
+        }
+        out += s.at(i);
+    }
+    if (!pending.empty())
+        out += decode_utf8_replacing(pending);
+    return out;
+}
+
+bool valid_bracketed_host(const QString& host)
+{
+    if (host.startsWith(QLatin1Char('v'))) {
+        static const QRegularExpression future(QStringLiteral("\\Av[a-fA-F0-9]+\\..+\\z"));
+        return future.match(host).hasMatch();
+    }
+    QHostAddress address;
+    return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// The query of a link, split the way the common URL parsers do; nothing when the link's host
+// part is malformed (an unbalanced or invalid bracketed host).
+std::optional<QString> url_query(QString url)
+{
+    url.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    qsizetype lead = 0;
+    while (lead < url.size() && url.at(lead).unicode() <= 0x20)
+        ++lead;
+    url = url.mid(lead);
+
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon > 0 && url.at(0).unicode() < 0x80 && url.at(0).isLetter()) {
+        static const QRegularExpression scheme_chars(QStringLiteral("\\A[A-Za-z0-9+.\\-]+\\z"));
+        if (scheme_chars.match(url.left(colon)).hasMatch())
+            url = url.mid(colon + 1);
+    }
+    if (url.startsWith(QLatin1String("//"))) {
+        qsizetype end = url.size();
+        for (QChar d : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+            const qsizetype p = url.indexOf(d, 2);
+            if (p >= 0)
+                end = qMin(end, p);
+        }
+        const QString netloc = url.mid(2, end - 2);
+        const bool open = netloc.contains(QLatin1Char('[')), close = netloc.contains(QLatin1Char(']'));
+        if (open != close)
+            return std::nullopt;
+        const QString host_port = netloc.mid(netloc.lastIndexOf(QLatin1Char('@')) + 1);
+        const qsizetype br = host_port.indexOf(QLatin1Char('['));
+        if (br >= 0) {
+            if (br > 0)
+                return std::nullopt;
+            const QString bracketed = host_port.mid(1);
+            const qsizetype rb = bracketed.indexOf(QLatin1Char(']'));
+            const QString host = rb < 0 ? bracketed : bracketed.left(rb);
+            const QString port = rb < 0 ? QString() : bracketed.mid(rb + 1);
+            if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            if (!valid_bracketed_host(host))
+                return std::nullopt;
+        }
+        url = url.mid(end);
+    }
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        url = url.left(hash);
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    return q < 0 ? QString() : url.mid(q + 1);
+}
+
+} // namespace
+
+QString parse_start_url(const QString& first_argument)
+{
+    const QString raw_arg =
+        trim_char(trim_char(trim_spaces(first_argument), QLatin1Char('"')), QLatin1Char('\''));
+    if (raw_arg.contains(QLatin1String("url="))) {
+        const std::optional<QString> query = url_query(raw_arg);
+        if (!query)
+            return {};
+        for (const QString& piece : query->split(QLatin1Char('&'))) {
+            const qsizetype eq = piece.indexOf(QLatin1Char('='));
+            if (eq < 0 || eq == piece.size() - 1)
+                continue;
+            if (decode_query_part(piece.left(eq)) == QLatin1String("url"))
+                return decode_query_part(piece.mid(eq + 1));
+        }
+        return {};
+    }
+    if (raw_arg.startsWith(QLatin1String("http://")) || raw_arg.startsWith(QLatin1String("https://")))
+        return raw_arg;
+    return {};
+}
+
+QString get_resource_path(const QString& relative_path)
+{
+    return QDir(QDir::currentPath()).filePath(relative_path);
+}

@@ -1,0 +1,101 @@
+#include "platform/desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+void start_detached(const QString& program, const QStringList& args)
+{
+    QProcess::startDetached(program, args);
+}
+
+bool file_manager_offers_selection()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const auto reply = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"));
+    return reply.isValid() && reply.value();
+}
+
+Desktop* g_override = nullptr;
+
+} // namespace
+
+void SystemDesktop::open_path(const QString& path)
+{
+    start_detached(QStringLiteral("xdg-open"), {path});
+}
+
+void SystemDesktop::show_in_file_manager(const QString& path)
+{
+#ifdef Q_OS_WIN
+    start_detached(QStringLiteral("explorer"), {QStringLiteral("/select,\"%1\"").arg(normalize_windows_path(path))});
+#else
+    if (file_manager_offers_selection()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
+        if (QDBusConnection::sessionBus().send(call))
+            return;
+    }
+    open_path(QFileInfo(path).absolutePath());
+#endif
+}
+
+void SystemDesktop::open_url(const QUrl& url)
+{
+    start_detached(QStringLiteral("xdg-open"), {url.toString()});
+}
+
+Desktop& desktop()
+{
+    static SystemDesktop system;
+    return g_override ? *g_override : system;
+}
+
+void set_desktop(Desktop* replacement)
+{
+    g_override = replacement;
+}
+
+QString normalize_windows_path(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString prefix;
+    if (p.startsWith(QLatin1String("\\\\"))) {
+        prefix = QStringLiteral("\\\\");
+        p = p.mid(2);
+    } else if (p.size() >= 2 && p.at(1) == QLatin1Char(':')) {
+        prefix = p.left(2);
+        p = p.mid(2);
+        if (p.startsWith(QLatin1Char('\\'))) {
+            prefix += QLatin1Char('\\');
+            p = p.mid(1);
+        }
+    } else if (p.startsWith(QLatin1Char('\\'))) {
+        prefix = QStringLiteral("\\");
+        p = p.mid(1);
+    }
+    QStringList out;
+    for (const QString& part : p.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!out.isEmpty() && out.last() != QLatin1String(".."))
+                out.removeLast();
+            else if (prefix.isEmpty())
+                out.append(part);
+            continue;
+        }
+        out.append(part);
+    }
+    return prefix + out.join(QLatin1Char('\\'));
+}
