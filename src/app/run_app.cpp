@@ -26,10 +26,11 @@ int run_app(int argc, char** argv)
     QApplication app(argc, argv);
     configure_application(app);
     SorvaneApp window;
-    window.show();
     if (!initial_url.isEmpty()) {
         window.url_entry->setText(initial_url);
+        window.add_url_to_queue();
     }
+    window.show();
     app.exec();
     return 0;
 }

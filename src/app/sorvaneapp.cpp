@@ -46,6 +46,7 @@ SorvaneApp::SorvaneApp()
 
     setup_ui();
     apply_theme_to_treeview(current_theme);
+    load_queue_history();
 }
 
 SorvaneApp::~SorvaneApp() = default;

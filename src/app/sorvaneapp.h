@@ -3,11 +3,19 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QSet>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
+#include "app/constants.h"
 #include "app/langstrings.h"
+#include "queue/downloadtask.h"
 
+class DownloadAttempt;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +52,41 @@ public:
     void paste_from_clipboard();
     void browse_folder();
 
+    // Rows and dashboard.
+    void reset_dashboard();
+    void _update_download_dashboard(const QString& tid, const QString& status_str, const QString& p_str,
+                                    const QString& speed_str, const QString& eta_str, const QString& size_str,
+                                    double fraction);
+    void _download_finished(const QString& tid, const QString& filepath);
+    void _download_failed(const QString& tid);
+    void _update_row_status(const QString& tid, const QString& status, const QString& progress,
+                            const QString& filepath = {});
+
+    // Queue history file (queue_history.json in the per-user data folder).
+    QString get_history_file();
+    void save_queue_history();
+    void load_queue_history();
+
+    // Adding and starting tasks.
+    void direct_download_now();
+    void add_url_to_queue();
+    std::shared_ptr<DownloadTask> _create_and_append_task(const QString& url);
+    void start_parallel_downloads();
+    // Starts one download attempt of the task (after ending an earlier one still running).
+    void _download_task_worker(const std::shared_ptr<DownloadTask>& task);
+
+    // Queue table commands.
+    void show_context_menu(const QPoint& pos);
+    void pause_selected_task();
+    void resume_selected_task();
+    void stop_selected_task();
+    void delete_selected_item();
+    void clear_all_queue();
+    void clear_completed();
+    void open_selected_file();
+    void open_file_location();
+    void show_properties();
+
     // The option values that new tasks take.
     QString save_dir_var() const;
     QString quality_var() const;
@@ -55,7 +98,11 @@ public:
     QString current_lang;
     QString current_theme;
     QString default_save_dir;
+    std::vector<std::shared_ptr<DownloadTask>> download_queue;
     QHash<qint64, bool> stop_signals;
+    // Where downloads find yt-dlp and which player gets the extra headers (tests inject theirs).
+    QString ytdlp = ytdlp_program();
+    SegmentedPlayerSettings player_settings = default_segmented_player_settings();
 
     // Widgets, in build order.
     QLabel* lbl_lang_text = nullptr;
@@ -92,6 +139,21 @@ public:
     static const QStringList COLUMNS;
 
 private:
+    QTreeWidgetItem* row(const QString& tid) const;
+    void insert_row(const DownloadTask& task, const QString& title);
+    std::vector<DownloadTask> queue_snapshot() const;
+    std::shared_ptr<DownloadTask> queue_link_from_entry();
+    bool in_queue(const DownloadTask* task) const;
+    void cancel_attempt(const DownloadTask* task);
+    std::optional<qint64> selected_id() const;
+    std::shared_ptr<DownloadTask> task_with_id(qint64 id) const;
+    void halt_selected_task(const QString& status, const char* text_key);
+    void remove_tasks(const std::function<bool(const DownloadTask&)>& doomed);
+
+    // The running attempt of each task, found by the task itself, never by its reusable id.
+    QHash<const DownloadTask*, DownloadAttempt*> attempts_;
+    QSet<const DownloadTask*> waiting_restart_;
+
     void setup_ui();
     void build_header();
     void build_link_card();
@@ -100,6 +162,9 @@ private:
     void build_dashboard();
     void set_appearance_mode(const QString& theme);
 };
+
+// The six lines the Properties box shows for a task.
+QString properties_text(const DownloadTask& task);
 
 // Sets a bar to a 0..1 value the way the toolkit does: below 0 empty, above 1 full.
 void set_bar_value(QProgressBar* bar, double value);

@@ -221,6 +221,8 @@ void SorvaneApp::build_link_card()
     input->addSpacing(4);
     card->addWidget(url_input_frame);
     connect(btn_paste, &QPushButton::clicked, this, [this] { paste_from_clipboard(); });
+    connect(btn_add_queue, &QPushButton::clicked, this, [this] { add_url_to_queue(); });
+    connect(btn_direct_download, &QPushButton::clicked, this, [this] { direct_download_now(); });
 
     auto* opt_frame = make_frame(main_card, false);
     auto* opt = new QHBoxLayout(opt_frame);
@@ -285,14 +287,25 @@ void SorvaneApp::build_table_card()
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("context_menu"));
-    const char* keys[] = {"ctx_pause", "ctx_resume", "ctx_stop", nullptr, "ctx_open_loc", "ctx_open_file",
-                          nullptr, "ctx_remove", "ctx_clear", nullptr, "ctx_props"};
-    for (const char* key : keys) {
-        if (key)
-            context_menu->addAction(tr(QLatin1String(key)));
-        else
+    const std::pair<const char*, void (SorvaneApp::*)()> entries[] = {
+        {"ctx_pause", &SorvaneApp::pause_selected_task},   {"ctx_resume", &SorvaneApp::resume_selected_task},
+        {"ctx_stop", &SorvaneApp::stop_selected_task},     {nullptr, nullptr},
+        {"ctx_open_loc", &SorvaneApp::open_file_location}, {"ctx_open_file", &SorvaneApp::open_selected_file},
+        {nullptr, nullptr},                                {"ctx_remove", &SorvaneApp::delete_selected_item},
+        {"ctx_clear", &SorvaneApp::clear_all_queue},       {nullptr, nullptr},
+        {"ctx_props", &SorvaneApp::show_properties}};
+    for (const auto& [key, command] : entries) {
+        if (!key) {
             context_menu->addSeparator();
+            continue;
+        }
+        QAction* action = context_menu->addAction(tr(QLatin1String(key)));
+        connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
     }
+    connect(tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) { show_context_menu(pos); });
+    // Delete removes a task only while the table has the focus; elsewhere it edits text.
+    auto* delete_key = new QShortcut(QKeySequence::Delete, tree, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(delete_key, &QShortcut::activated, this, [this] { delete_selected_item(); });
 
     add_band(static_cast<QVBoxLayout*>(layout()), table_card, 4, 4, 1);
 }
@@ -319,6 +332,9 @@ void SorvaneApp::build_action_bar()
     bar->addStretch(1);
     bar->addSpacing(4);
     bar->addWidget(btn_ext);
+    connect(btn_start_all, &QPushButton::clicked, this, [this] { start_parallel_downloads(); });
+    connect(btn_clear_comp, &QPushButton::clicked, this, [this] { clear_completed(); });
+    connect(btn_clear_all, &QPushButton::clicked, this, [this] { clear_all_queue(); });
     connect(btn_ext, &QPushButton::clicked, this, [this] { open_extension_folder(); });
     add_band(static_cast<QVBoxLayout*>(layout()), action_bar, 2, 4);
 }
