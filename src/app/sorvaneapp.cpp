@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "app/appdir.h"
 #include "app/constants.h"
@@ -47,6 +48,7 @@ SorvaneApp::SorvaneApp()
     setup_ui();
     apply_theme_to_treeview(current_theme);
     load_queue_history();
+    QTimer::singleShot(2000, this, [this] { check_for_updates_background(); });
 }
 
 SorvaneApp::~SorvaneApp() = default;

@@ -87,6 +87,11 @@ public:
     void open_file_location();
     void show_properties();
 
+    // Update check and notices.
+    void check_for_updates_background();
+    bool _is_newer(const QString& latest, const QString& current) const;
+    void _handle_broadcast_notice(const nlohmann::json& notice);
+
     // The option values that new tasks take.
     QString save_dir_var() const;
     QString quality_var() const;
