@@ -50,6 +50,8 @@ void SelfUpdater::start(const QString& download_url)
     folder_ = QFileInfo(executable_).absolutePath();
     new_file_ = QDir(folder_).filePath(QStringLiteral("sorvane_new.tmp"));
     signature_file_ = QDir(folder_).filePath(QStringLiteral("sorvane_new.p7s"));
+    new_file_made_ = false;
+    signature_made_ = false;
     stage_ = Stage::Program;
 
     const QUrl url(download_url);
@@ -92,9 +94,12 @@ void SelfUpdater::on_ready_read()
 // Opens the target on the first call, then writes what has arrived in chunks. False after a failure.
 bool SelfUpdater::copy_available()
 {
-    if (!target_.isOpen() && !target_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("The update cannot be saved beside the program: %1").arg(target_.errorString()));
-        return false;
+    if (!target_.isOpen()) {
+        if (!target_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            fail(QStringLiteral("The update cannot be saved beside the program: %1").arg(target_.errorString()));
+            return false;
+        }
+        (stage_ == Stage::Program ? new_file_made_ : signature_made_) = true;
     }
     while (reply_->bytesAvailable() > 0) {
         const QByteArray chunk = reply_->read(chunk_bytes);
@@ -187,9 +192,12 @@ void SelfUpdater::fail(const QString& reason)
 {
     drop_reply();
     target_.close();
-    // An unverified or partial download is never left beside the program.
-    QFile::remove(new_file_);
-    QFile::remove(signature_file_);
+    // An unverified or partial download is never left beside the program; a file from an
+    // earlier run that this attempt did not touch stays as it is.
+    if (new_file_made_)
+        QFile::remove(new_file_);
+    if (signature_made_)
+        QFile::remove(signature_file_);
     stage_ = Stage::Idle;
     emit failed(reason);
 }

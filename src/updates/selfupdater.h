@@ -34,7 +34,7 @@ public:
     bool is_running() const { return stage_ != Stage::Idle; }
 
 signals:
-    // The attempt failed; nothing of it is left on disk. `reason` is a sentence for the user.
+    // The attempt failed; no file that it wrote is left on disk. `reason` is a sentence for the user.
     void failed(const QString& reason);
     // The script runs and will replace the executable once this process has ended.
     void handed_over();
@@ -57,6 +57,8 @@ private:
     QThread* verifier_ = nullptr;
     QFile target_;
     qint64 written_ = 0;
+    bool new_file_made_ = false;  // this attempt created (or truncated) the new file
+    bool signature_made_ = false; // ... and the signature file
     Stage stage_ = Stage::Idle;
     QString download_url_;
     QString executable_;
