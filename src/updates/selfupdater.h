@@ -25,7 +25,9 @@ public:
     // Supplies the User-Agent text of the download requests; called once per request.
     using UserAgentSource = std::function<QString()>;
 
+    // `user_agent` is asked for the header text of each request.
     explicit SelfUpdater(UserAgentSource user_agent, QObject* parent = nullptr);
+    // Abandons a running attempt; a signature check under way is waited for (it only reads files).
     ~SelfUpdater() override;
 
     // Starts one attempt; ignored while an attempt runs. Ends with failed or handed_over.
@@ -34,6 +36,7 @@ public:
     bool is_running() const { return stage_ != Stage::Idle; }
 
 signals:
+    // Both end an attempt; a receiver that wants to destroy the updater uses deleteLater.
     // The attempt failed; no file that it wrote is left on disk. `reason` is a sentence for the user.
     void failed(const QString& reason);
     // The script runs and will replace the executable once this process has ended.
