@@ -9,6 +9,11 @@ QString parse_start_url(const QString& first_argument);
 // existence is not tested.
 QString get_resource_path(const QString& relative_path);
 
+class QApplication;
+
+// The application-wide style and font of the program.
+void configure_application(QApplication& app);
+
 // Builds the main window, queues a start URL from the command line, and runs the event loop
 // until the window is closed. Returns the process's exit code.
 int run_app(int argc, char** argv);

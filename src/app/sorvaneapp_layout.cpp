@@ -1,0 +1,398 @@
+// The one-pass build of the main window's five bands: header, link card, queue table card,
+// action bar and dashboard. Only the table card grows with the window's height.
+#include "app/sorvaneapp.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/constants.h"
+#include "app/startup.h"
+#include "platform/desktop.h"
+
+namespace {
+
+QFont font_of(int pixel_size, bool bold)
+{
+    QFont f;
+    f.setPixelSize(pixel_size);
+    f.setBold(bold);
+    return f;
+}
+
+// A frame that is a rounded card (true) or takes its parent's colour (false).
+QFrame* make_frame(QWidget* parent, bool card)
+{
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", card);
+    return frame;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font_of(pixel_size, bold));
+    label->setMinimumHeight(28);
+    return label;
+}
+
+// A button with its own colours; they stay the same in both looks.
+QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QString& fg = {},
+                         const QString& hover = {}, const QString& text_color = {})
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFixedHeight(height);
+    if (width > 0)
+        button->setFixedWidth(width);
+    else
+        button->setMinimumWidth(140);
+    button->setCursor(Qt::PointingHandCursor);
+    // A fixed width leaves little room: keep the text's padding small so it is not clipped.
+    QString own = width > 0 ? QStringLiteral("padding: 0 2px;") : QString();
+    if (!text_color.isEmpty())
+        own += QStringLiteral(" color: %1;").arg(text_color);
+    if (!fg.isEmpty())
+        own += QStringLiteral(" background-color: %1;").arg(fg);
+    QString sheet = own.isEmpty() ? QString() : QStringLiteral("QPushButton { %1 }").arg(own);
+    if (!hover.isEmpty())
+        sheet += QStringLiteral(" QPushButton:hover { background-color: %1; }").arg(hover);
+    button->setStyleSheet(sheet);
+    return button;
+}
+
+QComboBox* make_menu(QWidget* parent, const QStringList& values, const QString& value, int width, int height)
+{
+    auto* menu = new QComboBox(parent);
+    menu->addItems(values);
+    // Like the toolkit's option menu, it grows to show its text in full.
+    menu->setMinimumWidth(width);
+    menu->setFixedHeight(height);
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const qsizetype index = values.indexOf(value);
+    if (index >= 0) {
+        menu->setCurrentIndex(static_cast<int>(index));
+    } else {
+        // A remembered value outside the choices is still what the menu shows.
+        menu->setCurrentIndex(-1);
+        menu->setPlaceholderText(value);
+    }
+    return menu;
+}
+
+QProgressBar* make_bar(QWidget* parent, int height, const QString& colour, int radius)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 10000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border-radius: %2px; } QProgressBar::chunk { "
+                                      "background-color: %1; border-radius: %2px; }")
+                           .arg(colour)
+                           .arg(radius));
+    return bar;
+}
+
+void add_band(QVBoxLayout* layout, QWidget* band, int top, int bottom, int stretch = 0)
+{
+    layout->addSpacing(top);
+    layout->addWidget(band, stretch);
+    layout->addSpacing(bottom);
+}
+
+} // namespace
+
+void SorvaneApp::setup_ui()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(15, 0, 15, 0);
+    root->setSpacing(0);
+    build_header();
+    build_link_card();
+    build_table_card();
+    build_action_bar();
+    build_dashboard();
+}
+
+void SorvaneApp::build_header()
+{
+    auto* header_frame = make_frame(this, true);
+    auto* row = new QHBoxLayout(header_frame);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(0);
+
+    auto* left_box = make_frame(header_frame, false);
+    auto* left = new QHBoxLayout(left_box);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    const QString logo_path = get_resource_path(QStringLiteral("icon.png"));
+    if (QFileInfo::exists(logo_path)) {
+        const QPixmap logo_img(logo_path);
+        if (!logo_img.isNull()) {
+            auto* logo = new QLabel(left_box);
+            logo->setObjectName(QStringLiteral("logo"));
+            logo->setPixmap(logo_img.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            left->addSpacing(4);
+            left->addWidget(logo);
+            left->addSpacing(8);
+        }
+    }
+    auto* title = make_label(left_box, QStringLiteral("Sorvane"), 17, true);
+    title->setObjectName(QStringLiteral("title"));
+    left->addWidget(title);
+
+    auto* center_box = make_frame(header_frame, false);
+    auto* center = new QHBoxLayout(center_box);
+    center->setContentsMargins(0, 0, 0, 0);
+    center->setSpacing(0);
+    lbl_lang_text = make_label(center_box, tr("lang_label"), 11, true);
+    lang_menu = make_menu(center_box, LANG_CHOICES, current_lang, 95, 28);
+    lbl_theme_text = make_label(center_box, tr("theme_label"), 11, true);
+    theme_menu = make_menu(center_box, {QStringLiteral("Dark"), QStringLiteral("Light")}, current_theme, 85, 28);
+    center->addSpacing(6);
+    center->addWidget(lbl_lang_text);
+    center->addSpacing(4);
+    center->addWidget(lang_menu);
+    center->addSpacing(10 + 4);
+    center->addWidget(lbl_theme_text);
+    center->addSpacing(4);
+    center->addWidget(theme_menu);
+    center->addSpacing(4);
+    connect(lang_menu, &QComboBox::activated, this, [this](int i) { on_language_change(lang_menu->itemText(i)); });
+    connect(theme_menu, &QComboBox::activated, this, [this](int i) { on_theme_change(theme_menu->itemText(i)); });
+
+    auto* right_box = make_frame(header_frame, false);
+    auto* right = new QHBoxLayout(right_box);
+    right->setContentsMargins(4, 0, 4, 0);
+    btn_contact = make_button(right_box, tr("contact_dev"), 135, 30, QStringLiteral("#1e293b"),
+                              QStringLiteral("#334155"), QStringLiteral("#38bdf8"));
+    btn_contact->setFont(font_of(11, true));
+    right->addWidget(btn_contact);
+    connect(btn_contact, &QPushButton::clicked, this,
+            [] { desktop().open_url(QUrl(QString::fromLatin1(FACEBOOK_CONTACT_URL))); });
+
+    row->addWidget(left_box);
+    row->addStretch(1);
+    row->addWidget(center_box);
+    row->addStretch(1);
+    row->addWidget(right_box);
+    add_band(static_cast<QVBoxLayout*>(layout()), header_frame, 10, 6);
+}
+
+void SorvaneApp::build_link_card()
+{
+    auto* main_card = make_frame(this, true);
+    auto* card = new QVBoxLayout(main_card);
+    card->setContentsMargins(15, 0, 15, 0);
+    card->setSpacing(0);
+
+    lbl_download_url = make_label(main_card, tr("download_url", {{QStringLiteral("limit"), QString::number(max_queue)}}), 12, true);
+    card->addSpacing(8);
+    card->addWidget(lbl_download_url, 0, Qt::AlignLeft);
+    card->addSpacing(4 + 2);
+
+    auto* url_input_frame = make_frame(main_card, false);
+    auto* input = new QHBoxLayout(url_input_frame);
+    input->setContentsMargins(0, 0, 0, 0);
+    input->setSpacing(0);
+    url_entry = new QLineEdit(url_input_frame);
+    url_entry->setPlaceholderText(tr("url_placeholder"));
+    url_entry->setFixedHeight(35);
+    url_entry->setFont(font_of(13, false));
+    btn_paste = make_button(url_input_frame, tr("paste"), 55, 35);
+    btn_add_queue = make_button(url_input_frame, tr("add_queue"), 110, 35, QStringLiteral("#334155"), QStringLiteral("#475569"));
+    btn_direct_download = make_button(url_input_frame, tr("download_now"), 135, 35, QStringLiteral("#2563eb"), QStringLiteral("#1d4ed8"));
+    btn_direct_download->setFont(font_of(13, true));
+    input->addWidget(url_entry, 1);
+    input->addSpacing(6);
+    input->addWidget(btn_direct_download);
+    input->addWidget(btn_add_queue);
+    input->addSpacing(4);
+    input->addWidget(btn_paste);
+    input->addSpacing(4);
+    card->addWidget(url_input_frame);
+    connect(btn_paste, &QPushButton::clicked, this, [this] { paste_from_clipboard(); });
+    connect(btn_add_queue, &QPushButton::clicked, this, [this] { add_url_to_queue(); });
+    connect(btn_direct_download, &QPushButton::clicked, this, [this] { direct_download_now(); });
+
+    auto* opt_frame = make_frame(main_card, false);
+    auto* opt = new QHBoxLayout(opt_frame);
+    opt->setContentsMargins(0, 0, 0, 0);
+    opt->setSpacing(0);
+    lbl_quality = make_label(opt_frame, tr("quality"), 12, true);
+    quality_menu = make_menu(opt_frame, QUALITY_CHOICES, QUALITY_CHOICES.first(), 180, 30);
+    lbl_subtitle = make_label(opt_frame, tr("subtitle"), 12, true);
+    subtitle_menu = make_menu(opt_frame, SUBTITLE_CHOICES, SUBTITLE_CHOICES.first(), 160, 30);
+    lbl_save_to = make_label(opt_frame, tr("save_to"), 12, true);
+    save_entry = new QLineEdit(default_save_dir, opt_frame);
+    save_entry->setFixedHeight(30);
+    btn_browse = make_button(opt_frame, tr("browse"), 65, 30);
+    opt->addWidget(lbl_quality);
+    opt->addSpacing(4);
+    opt->addWidget(quality_menu);
+    opt->addSpacing(10);
+    opt->addWidget(lbl_subtitle);
+    opt->addSpacing(4);
+    opt->addWidget(subtitle_menu);
+    opt->addSpacing(15);
+    opt->addWidget(lbl_save_to);
+    opt->addSpacing(4);
+    opt->addWidget(save_entry, 1);
+    opt->addSpacing(6);
+    opt->addWidget(btn_browse);
+    card->addSpacing(2 + 6);
+    card->addWidget(opt_frame);
+    card->addSpacing(6);
+    connect(btn_browse, &QPushButton::clicked, this, [this] { browse_folder(); });
+
+    add_band(static_cast<QVBoxLayout*>(layout()), main_card, 4, 4);
+}
+
+void SorvaneApp::build_table_card()
+{
+    auto* table_card = make_frame(this, true);
+    auto* card = new QVBoxLayout(table_card);
+    card->setContentsMargins(8, 8, 8, 8);
+
+    tree = new QTreeWidget(table_card);
+    tree->setObjectName(QStringLiteral("queue_table"));
+    tree->setColumnCount(static_cast<int>(COLUMNS.size()));
+    tree->setHeaderLabels({tr("col_id"), tr("col_title"), tr("col_format"), tr("col_status"), tr("col_progress"),
+                           tr("col_path")});
+    tree->header()->setMinimumSectionSize(20);
+    const int widths[] = {35, 270, 120, 150, 80, 170};
+    for (int i = 0; i < COLUMNS.size(); ++i)
+        tree->setColumnWidth(i, widths[i]);
+    tree->header()->setSectionsClickable(false);
+    tree->header()->setSectionsMovable(false);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    card->addWidget(tree);
+
+    context_menu = new QMenu(this);
+    context_menu->setObjectName(QStringLiteral("context_menu"));
+    const std::pair<const char*, void (SorvaneApp::*)()> entries[] = {
+        {"ctx_pause", &SorvaneApp::pause_selected_task},   {"ctx_resume", &SorvaneApp::resume_selected_task},
+        {"ctx_stop", &SorvaneApp::stop_selected_task},     {nullptr, nullptr},
+        {"ctx_open_loc", &SorvaneApp::open_file_location}, {"ctx_open_file", &SorvaneApp::open_selected_file},
+        {nullptr, nullptr},                                {"ctx_remove", &SorvaneApp::delete_selected_item},
+        {"ctx_clear", &SorvaneApp::clear_all_queue},       {nullptr, nullptr},
+        {"ctx_props", &SorvaneApp::show_properties}};
+    for (const auto& [key, command] : entries) {
+        if (!key) {
+            context_menu->addSeparator();
+            continue;
+        }
+        QAction* action = context_menu->addAction(tr(QLatin1String(key)));
+        connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
+    }
+    connect(tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) { show_context_menu(pos); });
+    // Delete removes a task only while the table has the focus; elsewhere it edits text.
+    auto* delete_key = new QShortcut(QKeySequence::Delete, tree, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(delete_key, &QShortcut::activated, this, [this] { delete_selected_item(); });
+
+    add_band(static_cast<QVBoxLayout*>(layout()), table_card, 4, 4, 1);
+}
+
+void SorvaneApp::build_action_bar()
+{
+    auto* action_bar = make_frame(this, false);
+    action_bar->setFixedHeight(36);
+    auto* bar = new QHBoxLayout(action_bar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    btn_start_all = make_button(action_bar, tr("btn_start_all"), 0, 32, QStringLiteral("#16a34a"), QStringLiteral("#15803d"));
+    btn_start_all->setFont(font_of(13, true));
+    btn_clear_comp = make_button(action_bar, tr("btn_clear_comp"), 0, 32, QStringLiteral("#3f3f46"), QStringLiteral("#52525b"));
+    btn_clear_all = make_button(action_bar, tr("btn_clear_all"), 0, 32, QStringLiteral("#991b1b"), QStringLiteral("#b91c1c"));
+    btn_ext = make_button(action_bar, tr("btn_extension"), 135, 32, QStringLiteral("#334155"), QStringLiteral("#475569"));
+    btn_ext->setFont(font_of(11, true));
+    bar->addWidget(btn_start_all);
+    bar->addSpacing(4 + 4);
+    bar->addWidget(btn_clear_comp);
+    bar->addSpacing(4 + 4);
+    bar->addWidget(btn_clear_all);
+    bar->addSpacing(4);
+    bar->addStretch(1);
+    bar->addSpacing(4);
+    bar->addWidget(btn_ext);
+    connect(btn_start_all, &QPushButton::clicked, this, [this] { start_parallel_downloads(); });
+    connect(btn_clear_comp, &QPushButton::clicked, this, [this] { clear_completed(); });
+    connect(btn_clear_all, &QPushButton::clicked, this, [this] { clear_all_queue(); });
+    connect(btn_ext, &QPushButton::clicked, this, [this] { open_extension_folder(); });
+    add_band(static_cast<QVBoxLayout*>(layout()), action_bar, 2, 4);
+}
+
+void SorvaneApp::build_dashboard()
+{
+    auto* dash_frame = make_frame(this, true);
+    auto* dash = new QVBoxLayout(dash_frame);
+    dash->setContentsMargins(15, 0, 15, 0);
+    dash->setSpacing(0);
+
+    auto* dash_header = make_frame(dash_frame, false);
+    auto* head = new QHBoxLayout(dash_header);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(0);
+    lbl_speed = make_label(dash_header, QStringLiteral("0.0 MB/s"), 22, true);
+    lbl_speed->setStyleSheet(QStringLiteral("color: #38bdf8;"));
+    lbl_eta = make_label(dash_header, QStringLiteral("ETA: --:-- • 0%"), 13, true);
+    lbl_size_info = make_label(dash_header, tr("idle_ready"), 12, false);
+    head->addWidget(lbl_speed);
+    head->addSpacing(15);
+    head->addWidget(lbl_eta);
+    head->addSpacing(15);
+    head->addStretch(1);
+    head->addWidget(lbl_size_info);
+    dash->addSpacing(8);
+    dash->addWidget(dash_header);
+    dash->addSpacing(2);
+
+    master_progress = make_bar(dash_frame, 10, QStringLiteral("#38bdf8"), 5);
+    set_bar_value(master_progress, 0.0);
+    dash->addSpacing(4);
+    dash->addWidget(master_progress);
+    dash->addSpacing(8);
+
+    auto* segment_box = make_frame(dash_frame, false);
+    auto* seg = new QVBoxLayout(segment_box);
+    seg->setContentsMargins(0, 0, 0, 0);
+    seg->setSpacing(0);
+    lbl_parallel = make_label(segment_box, tr("lbl_parallel"), 11, true);
+    lbl_parallel->setStyleSheet(QStringLiteral("color: #38bdf8;"));
+    seg->addWidget(lbl_parallel, 0, Qt::AlignLeft);
+    seg->addSpacing(4);
+    auto* seg_grid = make_frame(segment_box, false);
+    auto* grid = new QHBoxLayout(seg_grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    segment_bars.clear();
+    for (int i = 0; i < 8; ++i) {
+        auto* bar = make_bar(seg_grid, 7, QStringLiteral("#10b981"), 3);
+        set_bar_value(bar, 0.0);
+        grid->addWidget(bar, 1);
+        segment_bars.append(bar);
+    }
+    grid->setContentsMargins(2, 0, 2, 0);
+    seg->addWidget(seg_grid);
+    dash->addWidget(segment_box);
+    dash->addSpacing(10);
+
+    add_band(static_cast<QVBoxLayout*>(layout()), dash_frame, 4, 10);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Colours of the queue table, its headings and its context menu in one look.
+struct TreeColours
+{
+    QString background, foreground, field_background;
+    int row_height;
+    QString heading_background, heading_foreground;
+    QString selected_background, selected_foreground;
+    QString menu_bg, menu_fg, menu_active_bg, menu_active_fg;
+};
+
+// The table counts as light only for "light" in any letter case; every other text is dark.
+bool is_light_theme(const QString& theme_mode);
+TreeColours tree_colours(const QString& theme_mode);
+QString tree_style_sheet(const TreeColours& colours);
+QString menu_style_sheet(const TreeColours& colours);
+
+// The appearance mode that a theme text selects: "light", "dark", or empty for an unknown text,
+// which leaves the current appearance as it is.
+QString appearance_mode_for(const QString& theme);
+// The whole application's look for "light" or "dark".
+QString app_style_sheet(const QString& mode);

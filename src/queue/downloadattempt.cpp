@@ -1,0 +1,244 @@
+#include "queue/downloadattempt.h"
+
+#include <csignal>
+#include <utility>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include "queue/ytdlpoutput.h"
+
+namespace {
+
+// Larger than any metadata a real link gives; beyond it the analysis counts as failed.
+constexpr qsizetype MAX_ANALYSIS_BYTES = 32 * 1024 * 1024;
+// Our records are far shorter; longer lines are dropped unread.
+constexpr qsizetype MAX_LINE_BYTES = 64 * 1024;
+// How long a cancelled pass may take to end after SIGTERM before it is killed.
+constexpr int KILL_GRACE_MS = 500;
+
+void signal_group(qint64 group, int sig)
+{
+    if (group > 0)
+        ::kill(static_cast<pid_t>(-group), sig);
+}
+
+} // namespace
+
+DownloadAttempt::DownloadAttempt(DownloadRequest request, QObject* parent)
+    : QObject(parent), request_(std::move(request)), lines_(MAX_LINE_BYTES)
+{
+    analysis_.is_hls_stream = is_segmented_link(request_.url.toLower(), request_.player);
+}
+
+DownloadAttempt::~DownloadAttempt()
+{
+    if (process_) {
+        process_->disconnect(this);
+        signal_group(group_, SIGKILL);
+        process_->waitForFinished(2000);
+        delete process_;
+    }
+}
+
+qint64 DownloadAttempt::process_group() const
+{
+    return process_ ? group_ : 0;
+}
+
+void DownloadAttempt::start()
+{
+    if (state_ != State::Idle)
+        return;
+    state_ = State::Analyzing;
+    emit analyzing();
+    // The passes start from the event loop, so that no outcome is reported inside start().
+    QMetaObject::invokeMethod(this, &DownloadAttempt::run_analysis, Qt::QueuedConnection);
+}
+
+void DownloadAttempt::cancel()
+{
+    if (state_ == State::Ended || state_ == State::Cancelling)
+        return;
+    if (!process_) {
+        state_ = State::Ended;
+        QMetaObject::invokeMethod(this, &DownloadAttempt::ended, Qt::QueuedConnection);
+        return;
+    }
+    state_ = State::Cancelling;
+    process_->disconnect(this);
+    // The pass's process may already be gone (its end not yet seen); what matters is the group.
+    connect(process_, &QProcess::finished, this, [this] { end(); });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end();
+    });
+    signal_group(group_, SIGTERM);
+    // Not tied to this object: FFmpeg children must die even if the attempt is deleted first.
+    const qint64 group = group_;
+    QTimer::singleShot(KILL_GRACE_MS, [group] { signal_group(group, SIGKILL); });
+    if (process_->state() == QProcess::NotRunning)
+        end();
+}
+
+QProcess* DownloadAttempt::make_process(const QStringList& arguments)
+{
+    auto* process = new QProcess(this);
+    process->setProgram(request_.ytdlp_program);
+    process->setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    process->setProcessEnvironment(env);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that ending the pass ends the FFmpeg processes yt-dlp started too.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    return process;
+}
+
+void DownloadAttempt::launch()
+{
+    QProcess* process = process_;
+    process->start();
+    // A start failure may already have been handled, and the process replaced.
+    if (process_ != process || process->processId() <= 0)
+        return;
+    group_ = process->processId();
+    // Also set from here: a cancel may come before the child has run its own setpgid.
+    ::setpgid(static_cast<pid_t>(group_), static_cast<pid_t>(group_));
+}
+
+void DownloadAttempt::drop_process()
+{
+    if (!process_)
+        return;
+    process_->disconnect(this);
+    process_->deleteLater();
+    process_ = nullptr;
+    group_ = 0;
+}
+
+void DownloadAttempt::run_analysis()
+{
+    if (state_ != State::Analyzing)
+        return;
+    process_ = make_process(analysis_arguments(request_.url));
+    connect(process_, &QProcess::readyReadStandardOutput, this, &DownloadAttempt::on_analysis_output);
+    connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        on_analysis_output();
+        on_analysis_done(status == QProcess::NormalExit && code == 0 && !analysis_too_large_);
+    });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            on_analysis_done(false);
+    });
+    launch();
+}
+
+void DownloadAttempt::on_analysis_output()
+{
+    if (!process_)
+        return;
+    const QByteArray chunk = process_->readAllStandardOutput();
+    if (analysis_too_large_)
+        return;
+    if (analysis_output_.size() + chunk.size() > MAX_ANALYSIS_BYTES) {
+        analysis_too_large_ = true;
+        analysis_output_.clear();
+        signal_group(group_, SIGKILL);
+        return;
+    }
+    analysis_output_ += chunk;
+}
+
+void DownloadAttempt::on_analysis_done(bool ok)
+{
+    if (state_ != State::Analyzing)
+        return;
+    drop_process();
+    analysis_ = analyze_link(request_.url, request_.player,
+                             ok ? std::optional<QByteArray>(analysis_output_) : std::nullopt);
+    analysis_output_ = QByteArray();
+    state_ = State::Downloading;
+    run_download();
+}
+
+void DownloadAttempt::run_download()
+{
+    process_ = make_process(download_arguments(request_, analysis_.threads_count));
+    connect(process_, &QProcess::readyReadStandardOutput, this, &DownloadAttempt::on_download_output);
+    connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        on_download_output();
+        for (const QByteArray& line : lines_.finish())
+            handle_line(line);
+        on_download_done(status == QProcess::NormalExit && code == 0);
+    });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            on_download_done(false);
+    });
+    launch();
+}
+
+void DownloadAttempt::on_download_output()
+{
+    if (!process_)
+        return;
+    for (const QByteArray& line : lines_.feed(process_->readAllStandardOutput())) {
+        handle_line(line);
+        // A receiver may have cancelled the attempt.
+        if (state_ != State::Downloading)
+            return;
+    }
+}
+
+void DownloadAttempt::handle_line(const QByteArray& line)
+{
+    if (state_ != State::Downloading)
+        return;
+    const YtdlpLine parsed = parse_ytdlp_line(line);
+    if (parsed.kind == YtdlpLine::Kind::FinalPath) {
+        final_path_ = parsed.path;
+    } else if (parsed.kind == YtdlpLine::Kind::Progress) {
+        const std::string& status = parsed.record.at("status").get_ref<const std::string&>();
+        if (status == "downloading") {
+            emit progress(progress_texts(parsed.record));
+        } else if (status == "finished") {
+            const auto name = parsed.record.find("filename");
+            last_finished_ = name != parsed.record.end() && name->is_string()
+                                 ? QString::fromStdString(name->get<std::string>())
+                                 : QString();
+            emit file_finished(last_finished_);
+        }
+    }
+}
+
+void DownloadAttempt::on_download_done(bool ok)
+{
+    if (state_ != State::Downloading)
+        return;
+    drop_process();
+    state_ = State::Ended;
+    // yt-dlp names the final file after moving it; without that, the last transferred file.
+    const QString path = final_path_.isEmpty() ? last_finished_ : final_path_;
+    if (ok && !path.isEmpty())
+        emit succeeded(path);
+    else
+        emit failed();
+    emit ended();
+}
+
+void DownloadAttempt::end()
+{
+    if (state_ == State::Ended)
+        return;
+    drop_process();
+    state_ = State::Ended;
+    emit ended();
+}

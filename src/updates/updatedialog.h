@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// Offers a newer version: its number, a prompt and release notes in the dialog's own language,
+// "Update Now ⚡" and, unless the update is forced, "Later". Non-modal, above other windows,
+// shown on construction and deleted when closed.
+class UpdateChangelogDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    UpdateChangelogDialog(QWidget* parent, const QString& new_version, const QString& download_url,
+                          const nlohmann::json& changelog_data, const nlohmann::json& is_forced = false,
+                          const QString& initial_lang = QStringLiteral("Mizo"));
+
+    // Sets the dialog's language and relabels it; the main window's language is not touched.
+    void on_lang_switch(const QString& choice);
+    // Fills prompt, button texts and release notes for current_lang.
+    void refresh_content();
+    // Whether the update is forced (is_forced counts as true).
+    bool forced() const;
+
+    const QString download_url;    // address of the new executable; never changed
+    nlohmann::json changelog_data; // the "changelog" value; an empty object when it counted as false
+    const nlohmann::json is_forced;
+    QString current_lang;
+
+    QComboBox* lang_btn = nullptr;
+    QLabel* lbl_prompt = nullptr;
+    QScrollArea* notes_box = nullptr;
+    QPushButton* btn_update = nullptr; // the self-update connects here
+    QPushButton* btn_later = nullptr;  // nullptr when the update is forced
+
+public slots:
+    // Escape: closes the dialog unless the update is forced.
+    void reject() override;
+
+protected:
+    // The window's close control does nothing while the update is forced.
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply_frame_colour();
+
+    QVBoxLayout* notes_layout_ = nullptr;
+    QString frame_colour_;
+};

@@ -1,0 +1,257 @@
+// The window driving real yt-dlp and FFmpeg against a local server.
+#include "app/sorvaneapp.h"
+#include "queue/downloadtask.h"
+#include "support/fakes.h"
+#include "support/httpserver.h"
+#include "support/media.h"
+#include "support/testenv.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString history_path()
+{
+    return qEnvironmentVariable("LOCALAPPDATA") + "/Sorvane/queue_history.json";
+}
+
+// Processes whose command line mentions `marker` (yt-dlp gets the link, FFmpeg the save folder).
+QStringList processes_mentioning(const QString& marker)
+{
+    QStringList found;
+    const QByteArray needle = marker.toUtf8();
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric || pid.toLongLong() == QCoreApplication::applicationPid())
+            continue;
+        const QByteArray cmdline = file_bytes("/proc/" + pid + "/cmdline");
+        if (cmdline.contains(needle))
+            found << pid + ": " + QString::fromUtf8(cmdline).replace(QChar(0), ' ');
+    }
+    return found;
+}
+
+QString cell(const SorvaneApp& app, int row, int column)
+{
+    return app.tree->topLevelItem(row)->text(column);
+}
+
+} // namespace
+
+class TestDownloadWindow : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    TestMedia media;
+    QString blob; // 2 MB of noise served as an .mp4: slow enough to pause, checkable byte for byte
+
+private slots:
+    void initTestCase()
+    {
+        media = test_media();
+        QVERIFY2(media.error.isEmpty(), qPrintable(media.error));
+        blob = QDir::temp().filePath("sorvane-blob-%1.mp4").arg(QCoreApplication::applicationPid());
+        QFile f(blob);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        gen.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        f.write(noise);
+    }
+    void cleanupTestCase() { QFile::remove(blob); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        qputenv("LOCALAPPDATA", dir->filePath("appdata").toUtf8());
+        qunsetenv("SORVANE_YTDLP");
+    }
+
+    void download_now_completes_and_survives_restart()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/media/clip.mp4", media.mp4);
+        RecordingPrompter boxes;
+        const QString save = dir->filePath("out");
+        QDir().mkpath(save);
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            app.save_entry->setText(save);
+            app.url_entry->setText(server.url("/media/clip.mp4"));
+            app.btn_direct_download->click();
+            QCOMPARE(app.download_queue.front()->status, QStringLiteral("Starting..."));
+            QTRY_COMPARE_WITH_TIMEOUT(app.download_queue.front()->status, QStringLiteral("Completed"), 60000);
+            const QString file = QDir(save).filePath("clip.mp4");
+            QCOMPARE(app.download_queue.front()->filepath, file);
+            QCOMPARE(cell(app, 0, 1), QStringLiteral("clip.mp4"));
+            QCOMPARE(cell(app, 0, 3), QStringLiteral("Completed"));
+            QCOMPARE(cell(app, 0, 4), QStringLiteral("100%"));
+            QCOMPARE(cell(app, 0, 5), file);
+            QCOMPARE(app.lbl_size_info->text(), QString::fromUtf8("Download Complete! \xE2\x9C\x93"));
+            QCOMPARE(file_bytes(file), file_bytes(media.mp4));
+            QTRY_VERIFY(file_bytes(history_path()).contains("\"status\": \"Completed\""));
+            QCOMPARE(file_bytes(history_path()), serialize_queue_history({*app.download_queue.front()}));
+        }
+        SorvaneApp again;
+        QCOMPARE(again.download_queue.size(), size_t(1));
+        QCOMPARE(cell(again, 0, 1), QStringLiteral("clip.mp4"));
+        QCOMPARE(cell(again, 0, 3), QStringLiteral("Completed"));
+        QCOMPARE(boxes.boxes.size(), 0);
+    }
+
+    void failed_link_shows_error_state_without_box()
+    {
+        TestHttpServer server;
+        RecordingPrompter boxes;
+        SorvaneApp app;
+        app.save_entry->setText(dir->path());
+        for (const QString& link : {server.url("/missing.mp4"), QStringLiteral("--version")}) {
+            app.url_entry->setText(link);
+            app.direct_download_now();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Error"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[1]->status, QStringLiteral("Error"), 60000);
+        QCOMPARE(cell(app, 0, 3), translate("Mizo", "status_error"));
+        QCOMPARE(cell(app, 1, 4), translate("Mizo", "failed"));
+        QCOMPARE(boxes.boxes.size(), 0);
+        QVERIFY(app.isEnabled());
+    }
+
+    void pause_ends_processes_and_resume_continues()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/slow/pause-me.mp4", blob, 256 * 1024);
+        SorvaneApp app;
+        app.on_language_change("English");
+        const QString save = dir->filePath("paused");
+        QDir().mkpath(save);
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/slow/pause-me.mp4"));
+        app.direct_download_now();
+        QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 3).startsWith("Downloading"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 4) != "0.0%", 30000);
+        app.tree->setCurrentItem(app.tree->topLevelItem(0));
+        app.pause_selected_task();
+        const QString shown = cell(app, 0, 4);
+        QCOMPARE(cell(app, 0, 3), QStringLiteral("Paused"));
+        QCOMPARE(app.download_queue[0]->status, QStringLiteral("Paused"));
+        QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/pause-me.mp4").isEmpty(), 2000);
+        QTest::qWait(700);
+        QCOMPARE(cell(app, 0, 3), QStringLiteral("Paused")); // nothing of the ended attempt comes later
+        QCOMPARE(cell(app, 0, 4), shown);
+        QCOMPARE(app.download_queue[0]->status, QStringLiteral("Paused"));
+        QVERIFY(!QFile::exists(QDir(save).filePath("pause-me.mp4")));
+
+        server.clear_requests();
+        app.resume_selected_task();
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 60000);
+        bool ranged = false;
+        for (const auto& r : server.requests_for("/slow/pause-me.mp4"))
+            ranged = ranged || (r.headers.value("range").startsWith("bytes=") && !r.headers.value("range").startsWith("bytes=0-"));
+        QVERIFY2(ranged, "the resumed attempt did not continue the partial file");
+        QCOMPARE(file_bytes(QDir(save).filePath("pause-me.mp4")), file_bytes(blob));
+    }
+
+    void stop_then_start_all_skips_it()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/slow/stop-me.mp4", blob, 128 * 1024);
+        SorvaneApp app;
+        app.save_entry->setText(dir->path());
+        app.url_entry->setText(server.url("/slow/stop-me.mp4"));
+        app.direct_download_now();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests_for("/slow/stop-me.mp4").isEmpty(), 60000);
+        app.tree->setCurrentItem(app.tree->topLevelItem(0));
+        app.stop_selected_task();
+        QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/stop-me.mp4").isEmpty(), 2000);
+        app.start_parallel_downloads();
+        QCOMPARE(app.download_queue[0]->status, QStringLiteral("Stopped"));
+        QTest::qWait(1500);
+        QVERIFY(processes_mentioning("/slow/stop-me.mp4").isEmpty());
+    }
+
+    void removed_attempt_never_touches_a_task_reusing_its_id()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/slow/old.mp4", blob, 128 * 1024);
+        SorvaneApp app;
+        app.save_entry->setText(dir->path());
+        app.url_entry->setText(server.url("/slow/old.mp4"));
+        app.direct_download_now();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests_for("/slow/old.mp4").isEmpty(), 60000);
+        app.tree->setCurrentItem(app.tree->topLevelItem(0));
+        app.delete_selected_item();
+        QCOMPARE(app.tree->topLevelItemCount(), 0);
+        QVERIFY(app.download_queue.empty());
+        app.url_entry->setText("https://new.example/queued");
+        app.add_url_to_queue();
+        QCOMPARE(app.download_queue[0]->id, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/old.mp4").isEmpty(), 2000);
+        QTest::qWait(1500);
+        QCOMPARE(app.download_queue[0]->status, QStringLiteral("Queued"));
+        QCOMPARE(cell(app, 0, 3), QStringLiteral("Queued"));
+        QCOMPARE(cell(app, 0, 4), QStringLiteral("0%"));
+    }
+
+    void clear_all_ends_every_download()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/slow/a.mp4", blob, 128 * 1024);
+        serve_mp4(server, "/slow/b.mp4", blob, 128 * 1024);
+        RecordingPrompter boxes;
+        SorvaneApp app;
+        app.save_entry->setText(dir->path());
+        for (const char* path : {"/slow/a.mp4", "/slow/b.mp4"}) {
+            app.url_entry->setText(server.url(path));
+            app.add_url_to_queue();
+        }
+        app.start_parallel_downloads();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests_for("/slow/a.mp4").isEmpty() && !server.requests_for("/slow/b.mp4").isEmpty(), 60000);
+        app.clear_all_queue();
+        QCOMPARE(app.tree->topLevelItemCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/a.mp4").isEmpty() && processes_mentioning("/slow/b.mp4").isEmpty(), 2000);
+        QTRY_COMPARE(file_bytes(history_path()), QByteArray("[]"));
+    }
+
+    void start_url_from_command_line_is_queued()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LOCALAPPDATA", dir->filePath("cli"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(SORVANE_BINARY, {"\"'https://cli.example/watch?v=1'\"", "https://second.example/"});
+        QVERIFY(program.waitForStarted());
+        const QString history = dir->filePath("cli/Sorvane/queue_history.json");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history), 20000);
+        program.kill();
+        program.waitForFinished();
+        const std::vector<DownloadTask> tasks = parse_queue_history(file_bytes(history));
+        QCOMPARE(tasks.size(), size_t(1));
+        QCOMPARE(tasks[0].url, QStringLiteral("https://cli.example/watch?v=1"));
+        QCOMPARE(tasks[0].status, QStringLiteral("Queued"));
+    }
+};
+
+SORVANE_TEST_MAIN(TestDownloadWindow)
+#include "test_download_window.moc"
