@@ -2,6 +2,7 @@
 #include "support/httpserver.h"
 #include "support/testenv.h"
 #include "testpki.h"
+#include "updates/useragent.h"
 
 #include <memory>
 
@@ -79,8 +80,9 @@ class TestSelfUpdate : public QObject
         QString err; // standard error, for the log of a failed check
     };
 
-    // Runs the installed program (through `wrapper` when given) against `url`.
-    Outcome run(const Install& in, const QString& url, const QStringList& wrapper = {})
+    // Runs the installed program against `url`: the updater alone ("updater"), or through the
+    // update dialog ("dialog", "forced dialog"); under `wrapper` when given.
+    Outcome run(const Install& in, const QString& url, const QString& mode, const QStringList& wrapper = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,11 +90,15 @@ class TestSelfUpdate : public QObject
         env.insert("SELFUPDATE_MARKER", in.marker);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(in.cwd);
-        if (wrapper.isEmpty()) {
-            p.start(in.exe, {url});
-        } else {
-            p.start(wrapper.first(), wrapper.mid(1) + QStringList{in.exe, url});
-        }
+        QStringList args{url};
+        if (mode != "updater")
+            args << "--dialog";
+        if (mode == "forced dialog")
+            args << "--forced";
+        if (wrapper.isEmpty())
+            p.start(in.exe, args);
+        else
+            p.start(wrapper.first(), wrapper.mid(1) + QStringList{in.exe} + args);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -148,12 +154,14 @@ private slots:
         QTest::addColumn<QString>("folder_name");
         QTest::addColumn<bool>("redirected");
         QTest::addColumn<bool>("stale_download");
+        QTest::addColumn<QString>("mode");
 
-        QTest::newRow("plain folder") << "app" << false << false;
-        QTest::newRow("longer leftover download is replaced whole") << "app" << false << true;
+        QTest::newRow("through the dialog") << "app" << false << false << "dialog";
+        QTest::newRow("forced dialog") << "app" << false << false << "forced dialog";
+        QTest::newRow("longer leftover download is replaced whole") << "app" << false << true << "updater";
         QTest::newRow("folder with blanks, quotes, dollar, backticks, newline")
-            << "My App 'q' \"dq\" $HOME $(touch INJECTED) `touch INJECTED` ;|&\nnext" << false << false;
-        QTest::newRow("download redirected") << "app" << true << false;
+            << "My App 'q' \"dq\" $HOME $(touch INJECTED) `touch INJECTED` ;|&\nnext" << false << false << "dialog";
+        QTest::newRow("download redirected") << "app" << true << false << "updater";
     }
 
     void replaces_and_restarts()
@@ -161,6 +169,7 @@ private slots:
         QFETCH(QString, folder_name);
         QFETCH(bool, redirected);
         QFETCH(bool, stale_download);
+        QFETCH(QString, mode);
 
         auto in = install(folder_name);
         QVERIFY(in);
@@ -180,8 +189,12 @@ private slots:
         }
         server_.clear_requests();
 
-        const Outcome outcome = run(*in, url);
-        QVERIFY2(outcome.code == 0 && outcome.out.isEmpty(), qPrintable(outcome.out + outcome.err));
+        const Outcome outcome = run(*in, url, mode);
+        const QString later = mode == "forced dialog" ? "absent" : "0";
+        const QString expected_out = mode == "updater" ? QString()
+                                                       : "clicked: update=0 'Downloading update...' later=" + later
+                                                             + "\ndialog: closed\n";
+        QVERIFY2(outcome.code == 0 && outcome.out == expected_out, qPrintable(outcome.out + outcome.err));
 
         // The script waits for the old process, then moves and starts the new version.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(in->marker), 30000);
@@ -201,7 +214,8 @@ private slots:
         const QString first_path = redirected ? "/latest" : "/files/sorvane-2";
         const QList<HttpRequestRecord> requests = server_.requests_for(first_path);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().headers.value("user-agent"), QByteArray("SelfUpdateHost/1.0 (test)"));
+        const QString agent = mode == "updater" ? QStringLiteral("SelfUpdateHost/1.0 (test)") : get_os_user_agent();
+        QCOMPARE(requests.first().headers.value("user-agent"), agent.toUtf8());
         QCOMPARE(server_.requests_for(first_path + ".p7s").size(), 1);
     }
 
@@ -210,16 +224,19 @@ private slots:
         QTest::addColumn<QString>("body");      // what the download address serves
         QTest::addColumn<QString>("signature"); // what the ".p7s" address serves
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("mode");
 
-        QTest::newRow("not found") << "none" << "publisher" << "Not Found";
-        QTest::newRow("connection cut mid-body") << "cut" << "publisher" << "closed";
-        QTest::newRow("unsigned") << "new" << "none" << "Not Found";
-        QTest::newRow("another publisher") << "new" << "other publisher" << "signed by \"Other Software\"";
-        QTest::newRow("untrusted authority") << "new" << "untrusted authority" << "not trusted";
-        QTest::newRow("no code signing usage") << "new" << "no code signing" << "code signing";
-        QTest::newRow("altered after signing") << "altered" << "publisher" << "does not match";
-        QTest::newRow("signature is no signature") << "new" << "garbage" << "signature cannot be read";
-        QTest::newRow("address not usable") << "unusable" << "publisher" << "not usable";
+        QTest::newRow("not found") << "none" << "publisher" << "Not Found" << "dialog";
+        QTest::newRow("not found, updater alone") << "none" << "publisher" << "Not Found" << "updater";
+        QTest::newRow("connection cut mid-body") << "cut" << "publisher" << "closed" << "dialog";
+        QTest::newRow("unsigned") << "new" << "none" << "Not Found" << "forced dialog";
+        QTest::newRow("another publisher") << "new" << "other publisher" << "signed by \"Other Software\""
+                                           << "dialog";
+        QTest::newRow("untrusted authority") << "new" << "untrusted authority" << "not trusted" << "dialog";
+        QTest::newRow("no code signing usage") << "new" << "no code signing" << "code signing" << "dialog";
+        QTest::newRow("altered after signing") << "altered" << "publisher" << "does not match" << "dialog";
+        QTest::newRow("signature is no signature") << "new" << "garbage" << "signature cannot be read" << "dialog";
+        QTest::newRow("address not usable") << "unusable" << "publisher" << "not usable" << "dialog";
     }
 
     void refuses_and_keeps_the_program()
@@ -227,6 +244,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, signature);
         QFETCH(QString, reason);
+        QFETCH(QString, mode);
 
         auto in = install("app");
         QVERIFY(in);
@@ -245,9 +263,21 @@ private slots:
         }
         const QString url = body == "unusable" ? "ftp://127.0.0.1/sorvane" : server_.url(path);
 
-        const Outcome outcome = run(*in, url);
-        QVERIFY2(outcome.code == 1 && outcome.out.startsWith("failed: ") && outcome.out.contains(reason),
-                 qPrintable(outcome.out + outcome.err));
+        const Outcome outcome = run(*in, url, mode);
+        QVERIFY2(outcome.code == 1 && outcome.out.contains(reason), qPrintable(outcome.out + outcome.err));
+        if (mode == "updater") {
+            QVERIFY2(outcome.out.startsWith("failed: "), qPrintable(outcome.out));
+        } else {
+            // One box, then the fixed button text back whatever the language; "Later" stays disabled.
+            const QString later = mode == "forced dialog" ? "absent" : "0";
+            const QStringList lines = outcome.out.split('\n');
+            QCOMPARE(lines.value(0), "clicked: update=0 'Downloading update...' later=" + later);
+            QCOMPARE(lines.value(1), QStringLiteral("box: Update Error"));
+            QCOMPARE(lines.value(2), QStringLiteral("Update error:"));
+            QVERIFY2(!lines.value(3).isEmpty() && lines.value(3).contains(reason), qPrintable(outcome.out));
+            QCOMPARE(lines.value(4), "after: update=1 'Update Now ⚡' later=" + later);
+            QCOMPARE(outcome.out.count("box: "), 1);
+        }
         QCOMPARE(read_all(in->exe), host_bytes_);
         QCOMPARE(entries(in->folder), QStringList{"sorvane"});
         QVERIFY(!QFile::exists(in->marker));
@@ -261,7 +291,7 @@ private slots:
         QVERIFY(in);
         const QString leftover = QDir(in->folder).filePath("sorvane_new.tmp");
         QVERIFY(write_all(leftover, "earlier"));
-        const Outcome outcome = run(*in, server_.url("/nothing-here"));
+        const Outcome outcome = run(*in, server_.url("/nothing-here"), "updater");
         QVERIFY2(outcome.code == 1 && outcome.out.contains("Not Found"), qPrintable(outcome.out + outcome.err));
         QCOMPARE(read_all(leftover), QByteArray("earlier"));
         QCOMPARE(read_all(in->exe), host_bytes_);
@@ -282,7 +312,7 @@ private slots:
         } else {
             QVERIFY(QFile::setPermissions(in->folder, QFile::ReadOwner | QFile::ExeOwner));
         }
-        const Outcome outcome = run(*in, server_.url("/files/unwritable"), wrapper);
+        const Outcome outcome = run(*in, server_.url("/files/unwritable"), "updater", wrapper);
         QFile::setPermissions(in->folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY2(outcome.code == 1 && outcome.out.contains("cannot be saved beside the program: ")
                      && (outcome.out.contains("Read-only file system") || outcome.out.contains("Permission denied")),

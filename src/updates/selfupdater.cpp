@@ -134,6 +134,16 @@ void SelfUpdater::on_finished()
     // Also creates the file for an empty body.
     if (!copy_available())
         return;
+    // The network layer does not always report a connection that closed early; a body shorter
+    // than announced is a cut download, whatever it says.
+    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") && written_ != announced.toLongLong()) {
+        fail(QStringLiteral("The connection closed before the whole file arrived (%1 of %2 bytes)")
+                 .arg(written_)
+                 .arg(announced.toLongLong()));
+        return;
+    }
     const bool flushed = target_.flush();
     target_.close();
     if (!flushed || target_.error() != QFileDevice::NoError) {
