@@ -111,6 +111,7 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     btn_update->setFixedHeight(38);
     btn_update->setStyleSheet(QString::fromLatin1(kUpdateStyle));
     btn_update->setAutoDefault(false);
+    connect(btn_update, &QPushButton::clicked, this, &UpdateChangelogDialog::start_silent_update);
     btn_box->addWidget(btn_update, 1);
     root->addLayout(btn_box);
 

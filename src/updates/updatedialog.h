@@ -26,6 +26,8 @@ public:
     void on_lang_switch(const QString& choice);
     // Fills prompt, button texts and release notes for current_lang.
     void refresh_content();
+    // Disables the buttons and replaces the program in place with the new version; ends the process on success.
+    void start_silent_update();
     // Whether the update is forced (is_forced counts as true).
     bool forced() const;
 
