@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 #include "updates/jsonvalue.h"
+#include "updates/remoteconfig.h"
 #include "updates/useragent.h"
 #include "updates/version.h"
 
@@ -145,6 +146,42 @@ private slots:
         QFETCH(QString, current);
         QFETCH(bool, expected);
         QCOMPARE(is_newer(latest, current), expected);
+    }
+
+    // The three tests run in order and stop at the first that fails.
+    void offer_decision_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("newer");      // what the comparison answers
+        QTest::addColumn<int>("asked");       // times the comparison is asked
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no version: comparison not asked") << QByteArray("{\"update_url\":\"u\"}") << true << 0
+                                                          << false;
+        QTest::newRow("blank version: comparison not asked")
+            << QByteArray("{\"latest_version\":\"  \",\"update_url\":\"u\"}") << true << 0 << false;
+        QTest::newRow("not newer") << QByteArray("{\"latest_version\":\"5\",\"update_url\":\"u\"}") << false
+                                   << 1 << false;
+        QTest::newRow("newer without address") << QByteArray("{\"latest_version\":\"5\"}") << true << 1 << false;
+        QTest::newRow("newer with a false download_url")
+            << QByteArray("{\"latest_version\":\"5\",\"download_url\":0}") << true << 1 << false;
+        QTest::newRow("newer with address") << QByteArray("{\"latest_version\":\"5\",\"download_url\":\"d\"}")
+                                            << true << 1 << true;
+    }
+    void offer_decision()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, newer);
+        QFETCH(int, asked);
+        QFETCH(bool, offered);
+        const auto config = parse_remote_config(body);
+        QVERIFY(config);
+        int calls = 0;
+        const bool result = offers_update(*config, "1.0.0", [&](const QString& latest, const QString& current) {
+            ++calls;
+            return newer && latest == "5" && current == "1.0.0";
+        });
+        QCOMPARE(calls, asked);
+        QCOMPARE(result, offered);
     }
 
     void user_agent_form_data()

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "updates/changelog.h"
@@ -70,8 +71,10 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     lbl_prompt->setMaximumWidth(480);
     lbl_prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lbl_prompt->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold;"));
-    prompt_row->addWidget(lbl_prompt);
-    prompt_row->addStretch(1);
+    // Wide up to the wrap length, so a long prompt wraps at 480 pixels, not at its own hint.
+    lbl_prompt->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    prompt_row->addWidget(lbl_prompt, 1);
+    prompt_row->addStretch(0);
     root->addLayout(prompt_row);
 
     auto* notes_row = new QHBoxLayout;
@@ -127,6 +130,9 @@ bool UpdateChangelogDialog::forced() const
 void UpdateChangelogDialog::on_lang_switch(const QString& choice)
 {
     current_lang = choice;
+    // Keeps the menu in step when the switch comes from code rather than from the menu.
+    if (lang_btn->currentText() != choice)
+        lang_btn->setCurrentText(choice);
     refresh_content();
 }
 
@@ -168,8 +174,11 @@ void UpdateChangelogDialog::reject()
 void UpdateChangelogDialog::closeEvent(QCloseEvent* event)
 {
     // Only the user's close control is refused; the program may still close a forced dialog.
-    if (forced() && event->spontaneous()) {
-        event->ignore();
+    if (forced()) {
+        if (event->spontaneous())
+            event->ignore();
+        else
+            event->accept();
         return;
     }
     QDialog::closeEvent(event);
@@ -178,8 +187,26 @@ void UpdateChangelogDialog::closeEvent(QCloseEvent* event)
 void UpdateChangelogDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        apply_frame_colour();
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange)
+        return;
+    apply_frame_colour();
+    // Widgets with a style sheet of their own keep the palette they were polished with; a new
+    // look would otherwise leave the prompt in the old text colour.
+    // The children hear of the new palette only after the dialog, hence the queued call.
+    if (event->type() == QEvent::PaletteChange)
+        QMetaObject::invokeMethod(this, &UpdateChangelogDialog::repolish_own_styles, Qt::QueuedConnection);
+}
+
+void UpdateChangelogDialog::repolish_own_styles()
+{
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const QString sheet = w->styleSheet();
+        if (!sheet.isEmpty()) {
+            w->setStyleSheet(QString());
+            w->setStyleSheet(sheet);
+        }
+    }
 }
 
 void UpdateChangelogDialog::apply_frame_colour()

@@ -31,16 +31,16 @@ public:
     // Whether the update is forced (is_forced counts as true).
     bool forced() const;
 
-    const QString download_url;    // address of the new executable; never changed
-    nlohmann::json changelog_data; // the "changelog" value; an empty object when it counted as false
-    const nlohmann::json is_forced;
-    QString current_lang;
+    const QString download_url;     // address of the new executable; never changed
+    nlohmann::json changelog_data;  // the "changelog" value; an empty object when it counted as false
+    const nlohmann::json is_forced; // as received; judged by its truth
+    QString current_lang;           // the dialog's own language, never the main window's
 
-    QComboBox* lang_btn = nullptr;
-    QLabel* lbl_prompt = nullptr;
-    QScrollArea* notes_box = nullptr;
-    QPushButton* btn_update = nullptr; // the self-update connects here
-    QPushButton* btn_later = nullptr;  // nullptr when the update is forced
+    QComboBox* lang_btn = nullptr;     // language menu: Mizo, English, Hindi
+    QLabel* lbl_prompt = nullptr;      // the prompt above the notes
+    QScrollArea* notes_box = nullptr;  // one label per release note
+    QPushButton* btn_update = nullptr; // "Update Now ⚡"; the self-update connects here
+    QPushButton* btn_later = nullptr;  // "Later"; nullptr when the update is forced
 
 public slots:
     // Escape: closes the dialog unless the update is forced.
@@ -53,6 +53,7 @@ protected:
 
 private:
     void apply_frame_colour();
+    void repolish_own_styles();
 
     QVBoxLayout* notes_layout_ = nullptr;
     QString frame_colour_;
