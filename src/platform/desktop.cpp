@@ -1,7 +1,7 @@
 #include "platform/desktop.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,15 +12,6 @@ namespace {
 void start_detached(const QString& program, const QStringList& args)
 {
     QProcess::startDetached(program, args);
-}
-
-bool file_manager_offers_selection()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    const auto reply = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"));
-    return reply.isValid() && reply.value();
 }
 
 Desktop* g_override = nullptr;
@@ -37,15 +28,23 @@ void SystemDesktop::show_in_file_manager(const QString& path)
 #ifdef Q_OS_WIN
     start_detached(QStringLiteral("explorer"), {QStringLiteral("/select,\"%1\"").arg(normalize_windows_path(path))});
 #else
-    if (file_manager_offers_selection()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
-        if (QDBusConnection::sessionBus().send(call))
-            return;
+    const QString folder = QFileInfo(path).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        open_path(folder);
+        return;
     }
-    open_path(QFileInfo(path).absolutePath());
+    // Asked without waiting; when no file manager answers, its folder opens instead.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, folder](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            open_path(folder);
+        w->deleteLater();
+    });
 #endif
 }
 
