@@ -241,10 +241,11 @@ private slots:
         const qint64 group = first->process_group();
         QVERIFY(group > 0);
         QVERIFY(!live_processes_in_group(group).isEmpty());
+        QList<qint64> live_at_end = {-1};
+        connect(first.get(), &DownloadAttempt::ended, this, [&] { live_at_end = live_processes_in_group(group); });
         first->cancel();
-        QVERIFY(first->is_running() || log.count("ended") == 1);
         QTRY_VERIFY_WITH_TIMEOUT(log.count("ended") == 1, LONG_WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(live_processes_in_group(group).isEmpty(), 10000);
+        QCOMPARE(live_at_end, QList<qint64>{});
         QCOMPARE(log.count("failed"), 0);
         QVERIFY(log.starting_with("succeeded").isEmpty());
         const QString part = out.filePath("large.mp4.part");

@@ -118,10 +118,13 @@ private slots:
         QCOMPARE(group, pids[0].toLongLong());
         QCOMPARE(live_processes_in_group(group).size(), 2);
 
+        QList<qint64> live_at_end = {-1};
+        connect(&attempt, &DownloadAttempt::ended, this, [&] { live_at_end = live_processes_in_group(group); });
         attempt.cancel();
         attempt.cancel();
         QTRY_VERIFY_WITH_TIMEOUT(log.count("ended") == 1, LONG_WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(live_processes_in_group(group).isEmpty(), LONG_WAIT_MS);
+        // By the time the attempt says it has ended, nothing of it runs.
+        QCOMPARE(live_at_end, QList<qint64>{});
         QVERIFY(!process_alive(pids[1].toLongLong()));
         QCOMPARE(log.events, (QStringList{"analyzing", "progress", "ended"}));
         QVERIFY(!attempt.is_running());
@@ -163,6 +166,29 @@ private slots:
         never_started.start();
         QTest::qWait(300);
         QCOMPARE(quiet.events, QStringList{"ended"});
+    }
+
+    // Cancelling during the analysis pass starts no download pass.
+    void cancel_during_analysis()
+    {
+        qputenv("FAKE_YTDLP_MODE", "slow-analysis");
+        const QString args_file = dir_.filePath("analysis-args");
+        qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+        DownloadAttempt attempt(stand_in_request(dir_.path()));
+        AttemptLog log(&attempt);
+        attempt.start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(args_file), LONG_WAIT_MS);
+        const qint64 group = attempt.process_group();
+        QVERIFY(group > 0);
+        attempt.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("ended") == 1, LONG_WAIT_MS);
+        QVERIFY(live_processes_in_group(group).isEmpty());
+        QTest::qWait(300);
+        qunsetenv("FAKE_YTDLP_ARGS_FILE");
+        QCOMPARE(log.events, (QStringList{"analyzing", "ended"}));
+        QFile args(args_file);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll().count('\n'), 1);
     }
 
     // A receiver may cancel from inside a progress report; nothing but ended() follows.

@@ -35,6 +35,8 @@ def note_args():
 note_args()
 
 if "--dump-single-json" in args:
+    if mode == "slow-analysis":
+        time.sleep(30)
     if mode == "analysis-huge":
         # Valid JSON that would ask for one connection, but far too large to be taken.
         emit(b'{"filesize": 1000, "pad": "' + b"x" * (40 * 1024 * 1024) + b'"}\n')
