@@ -72,17 +72,26 @@ void DownloadAttempt::cancel()
     }
     state_ = State::Cancelling;
     process_->disconnect(this);
-    // The pass's process may already be gone (its end not yet seen); what matters is the group.
-    connect(process_, &QProcess::finished, this, [this] { end(); });
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            end();
-    });
+    connect(process_, &QProcess::finished, this, &DownloadAttempt::finish_cancel);
     signal_group(group_, SIGTERM);
-    // Not tied to this object: FFmpeg children must die even if the attempt is deleted first.
-    const qint64 group = group_;
-    QTimer::singleShot(KILL_GRACE_MS, [group] { signal_group(group, SIGKILL); });
-    if (process_->state() == QProcess::NotRunning)
+    cancel_clock_.start();
+    QTimer::singleShot(KILL_GRACE_MS, this, [this] { signal_group(group_, SIGKILL); });
+    cancel_poll_ = new QTimer(this);
+    connect(cancel_poll_, &QTimer::timeout, this, &DownloadAttempt::finish_cancel);
+    cancel_poll_->start(25);
+}
+
+void DownloadAttempt::finish_cancel()
+{
+    if (state_ != State::Cancelling)
+        return;
+    // ended() waits until nothing of the attempt runs, so that a next attempt on the same
+    // files cannot meet a leftover FFmpeg. Orphans that nobody reaps stay as zombies in the
+    // group, so after the SIGKILL the group no longer counts.
+    const bool leader_gone = process_->state() == QProcess::NotRunning;
+    const bool group_gone = group_ <= 0 || ::kill(static_cast<pid_t>(-group_), 0) != 0
+                            || cancel_clock_.elapsed() > KILL_GRACE_MS + 100;
+    if (leader_gone && group_gone)
         end();
 }
 
@@ -239,6 +248,8 @@ void DownloadAttempt::end()
     if (state_ == State::Ended)
         return;
     drop_process();
+    delete cancel_poll_;
+    cancel_poll_ = nullptr;
     state_ = State::Ended;
     emit ended();
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include "queue/progress.h"
 
 class QProcess;
+class QTimer;
 
 // One attempt to download one task: the analysis pass, then the download pass, each a yt-dlp
 // child process in a process group of its own. Every signal is emitted on the thread that owns
@@ -28,7 +30,7 @@ public:
     // Begins the attempt; call once.
     void start();
     // Ends the attempt at once: its processes get SIGTERM, then SIGKILL if they linger. Only
-    // ended() follows.
+    // ended() follows, once none of them runs any more.
     void cancel();
 
     // Connections and stream kind chosen by the analysis pass (6 and the link test before it).
@@ -66,6 +68,7 @@ private:
     QProcess* make_process(const QStringList& arguments);
     void launch();
     void drop_process();
+    void finish_cancel();
     void end();
 
     DownloadRequest request_;
@@ -73,6 +76,8 @@ private:
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
     qint64 group_ = 0;
+    QElapsedTimer cancel_clock_;
+    QTimer* cancel_poll_ = nullptr;
     QByteArray analysis_output_;
     bool analysis_too_large_ = false;
     LineBuffer lines_;
