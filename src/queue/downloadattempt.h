@@ -23,6 +23,7 @@ class DownloadAttempt final : public QObject
     Q_OBJECT
 
 public:
+    // Prepares an attempt for this request; nothing runs until start().
     explicit DownloadAttempt(DownloadRequest request, QObject* parent = nullptr);
     // Kills whatever processes the attempt still has.
     ~DownloadAttempt() override;
