@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/sorvaneapp.h"
+#include "queue/downloadattempt.h"
 #include "support/httpserver.h"
 #include "support/media.h"
 
@@ -52,31 +54,36 @@ Run run_once(const QString& file, qint64 size)
         app.add_url_to_queue();
     }
     Run run;
-    QObject::connect(app.tree->model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
-        if (a.column() <= 4 && b.column() >= 4)
-            ++run.reports;
-    });
-    QElapsedTimer tick;
+    QElapsedTimer tick, wall;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        run.max_lateness_ms = std::max(run.max_lateness_ms, tick.nsecsElapsed() / 1e6 - 5.0);
+        const double late = tick.nsecsElapsed() / 1e6 - 5.0;
+        if (late > 50 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  late %.0f ms at %.2f s\n", late, wall.elapsed() / 1000.0);
+        run.max_lateness_ms = std::max(run.max_lateness_ms, late);
         tick.restart();
     });
-    QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpu_seconds();
     app.start_parallel_downloads();
+    // Every progress record each attempt reports reaches the window once.
+    for (auto* attempt : app.findChildren<DownloadAttempt*>())
+        QObject::connect(attempt, &DownloadAttempt::progress, [&run] { ++run.reports; });
     tick.start();
-    timer.start(5);
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!qEnvironmentVariableIsSet("BENCH_NO_TIMER"))
+        timer.start(5);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
         bool done = true;
         for (const auto& task : app.download_queue)
             done = done && (task->status == QLatin1String("Completed") || task->status == QLatin1String("Error"));
         if (done)
-            break;
-    }
+            loop.quit();
+    });
+    check.start(50);
+    loop.exec();
     run.wall_s = wall.elapsed() / 1000.0;
     run.cpu_us_per_report = run.reports ? (cpu_seconds() - cpu0) * 1e6 / run.reports : 0;
     Q_UNUSED(size);

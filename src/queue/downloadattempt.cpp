@@ -1,12 +1,15 @@
 #include "queue/downloadattempt.h"
 
 #include <csignal>
+#include <functional>
 #include <utility>
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -27,6 +30,46 @@ void signal_group(qint64 group, int sig)
     if (group > 0)
         ::kill(static_cast<pid_t>(-group), sig);
 }
+
+// Starting a process waits until the child has run exec, which takes a while on a busy machine.
+// Many attempts starting together (Start All) would add those waits up inside one event; one
+// start per timer tick keeps the window answering in between.
+class LaunchQueue final : public QObject
+{
+public:
+    static LaunchQueue& instance()
+    {
+        static LaunchQueue queue;
+        return queue;
+    }
+
+    void add(DownloadAttempt* attempt, std::function<void()> launch)
+    {
+        pending_.append({attempt, std::move(launch)});
+        if (!timer_.isActive())
+            timer_.start();
+    }
+
+private:
+    LaunchQueue()
+    {
+        timer_.setInterval(1);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            while (!pending_.isEmpty()) {
+                auto [attempt, launch] = pending_.takeFirst();
+                if (attempt) {
+                    launch();
+                    break;
+                }
+            }
+            if (pending_.isEmpty())
+                timer_.stop();
+        });
+    }
+
+    QTimer timer_;
+    QList<std::pair<QPointer<DownloadAttempt>, std::function<void()>>> pending_;
+};
 
 } // namespace
 
@@ -114,6 +157,14 @@ QProcess* DownloadAttempt::make_process(const QStringList& arguments)
 void DownloadAttempt::launch()
 {
     QProcess* process = process_;
+    LaunchQueue::instance().add(this, [this, process] { start_process(process); });
+}
+
+void DownloadAttempt::start_process(QProcess* process)
+{
+    // Cancelled, or the pass replaced, while it waited for its turn.
+    if (process_ != process || (state_ != State::Analyzing && state_ != State::Downloading))
+        return;
     process->start();
     // A start failure may already have been handled, and the process replaced.
     if (process_ != process || process->processId() <= 0)

@@ -68,6 +68,7 @@ private:
     void on_download_done(bool ok);
     QProcess* make_process(const QStringList& arguments);
     void launch();
+    void start_process(QProcess* process);
     void drop_process();
     void finish_cancel();
     void end();
