@@ -46,9 +46,8 @@ QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, bool bo
     return label;
 }
 
-// A button with its own colours; they stay the same in both looks.
-QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QString& fg = {},
-                         const QString& hover = {}, const QString& text_color = {})
+// A button; `tone` names its own colours in the application's style sheet (the same in both looks).
+QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const char* tone = nullptr)
 {
     auto* button = new QPushButton(text, parent);
     button->setFixedHeight(height);
@@ -57,16 +56,10 @@ QPushButton* make_button(QWidget* parent, const QString& text, int width, int he
     else
         button->setMinimumWidth(140);
     button->setCursor(Qt::PointingHandCursor);
-    // A fixed width leaves little room: keep the text's padding small so it is not clipped.
-    QString own = width > 0 ? QStringLiteral("padding: 0 2px;") : QString();
-    if (!text_color.isEmpty())
-        own += QStringLiteral(" color: %1;").arg(text_color);
-    if (!fg.isEmpty())
-        own += QStringLiteral(" background-color: %1;").arg(fg);
-    QString sheet = own.isEmpty() ? QString() : QStringLiteral("QPushButton { %1 }").arg(own);
-    if (!hover.isEmpty())
-        sheet += QStringLiteral(" QPushButton:hover { background-color: %1; }").arg(hover);
-    button->setStyleSheet(sheet);
+    // A fixed width leaves little room: the style sheet keeps such a button's padding small.
+    button->setProperty("compact", width > 0);
+    if (tone)
+        button->setProperty("tone", QString::fromLatin1(tone));
     return button;
 }
 
@@ -89,16 +82,14 @@ QComboBox* make_menu(QWidget* parent, const QStringList& values, const QString& 
     return menu;
 }
 
-QProgressBar* make_bar(QWidget* parent, int height, const QString& colour, int radius)
+// A bar of `kind` ("master" or "segment"), whose colours the application's style sheet gives.
+QProgressBar* make_bar(QWidget* parent, int height, const char* kind)
 {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 10000);
     bar->setTextVisible(false);
     bar->setFixedHeight(height);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { border-radius: %2px; } QProgressBar::chunk { "
-                                      "background-color: %1; border-radius: %2px; }")
-                           .arg(colour)
-                           .arg(radius));
+    bar->setProperty("bar", QString::fromLatin1(kind));
     return bar;
 }
 
@@ -173,8 +164,7 @@ void SorvaneApp::build_header()
     auto* right_box = make_frame(header_frame, false);
     auto* right = new QHBoxLayout(right_box);
     right->setContentsMargins(4, 0, 4, 0);
-    btn_contact = make_button(right_box, tr("contact_dev"), 135, 30, QStringLiteral("#1e293b"),
-                              QStringLiteral("#334155"), QStringLiteral("#38bdf8"));
+    btn_contact = make_button(right_box, tr("contact_dev"), 135, 30, "contact");
     btn_contact->setFont(font_of(11, true));
     right->addWidget(btn_contact);
     connect(btn_contact, &QPushButton::clicked, this,
@@ -209,8 +199,8 @@ void SorvaneApp::build_link_card()
     url_entry->setFixedHeight(35);
     url_entry->setFont(font_of(13, false));
     btn_paste = make_button(url_input_frame, tr("paste"), 55, 35);
-    btn_add_queue = make_button(url_input_frame, tr("add_queue"), 110, 35, QStringLiteral("#334155"), QStringLiteral("#475569"));
-    btn_direct_download = make_button(url_input_frame, tr("download_now"), 135, 35, QStringLiteral("#2563eb"), QStringLiteral("#1d4ed8"));
+    btn_add_queue = make_button(url_input_frame, tr("add_queue"), 110, 35, "slate");
+    btn_direct_download = make_button(url_input_frame, tr("download_now"), 135, 35, "blue");
     btn_direct_download->setFont(font_of(13, true));
     input->addWidget(url_entry, 1);
     input->addSpacing(6);
@@ -317,11 +307,11 @@ void SorvaneApp::build_action_bar()
     auto* bar = new QHBoxLayout(action_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
-    btn_start_all = make_button(action_bar, tr("btn_start_all"), 0, 32, QStringLiteral("#16a34a"), QStringLiteral("#15803d"));
+    btn_start_all = make_button(action_bar, tr("btn_start_all"), 0, 32, "green");
     btn_start_all->setFont(font_of(13, true));
-    btn_clear_comp = make_button(action_bar, tr("btn_clear_comp"), 0, 32, QStringLiteral("#3f3f46"), QStringLiteral("#52525b"));
-    btn_clear_all = make_button(action_bar, tr("btn_clear_all"), 0, 32, QStringLiteral("#991b1b"), QStringLiteral("#b91c1c"));
-    btn_ext = make_button(action_bar, tr("btn_extension"), 135, 32, QStringLiteral("#334155"), QStringLiteral("#475569"));
+    btn_clear_comp = make_button(action_bar, tr("btn_clear_comp"), 0, 32, "grey");
+    btn_clear_all = make_button(action_bar, tr("btn_clear_all"), 0, 32, "red");
+    btn_ext = make_button(action_bar, tr("btn_extension"), 135, 32, "slate");
     btn_ext->setFont(font_of(11, true));
     bar->addWidget(btn_start_all);
     bar->addSpacing(4 + 4);
@@ -351,7 +341,7 @@ void SorvaneApp::build_dashboard()
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(0);
     lbl_speed = make_label(dash_header, QStringLiteral("0.0 MB/s"), 22, true);
-    lbl_speed->setStyleSheet(QStringLiteral("color: #38bdf8;"));
+    lbl_speed->setProperty("accent", true);
     lbl_eta = make_label(dash_header, QStringLiteral("ETA: --:-- • 0%"), 13, true);
     lbl_size_info = make_label(dash_header, tr("idle_ready"), 12, false);
     head->addWidget(lbl_speed);
@@ -364,7 +354,7 @@ void SorvaneApp::build_dashboard()
     dash->addWidget(dash_header);
     dash->addSpacing(2);
 
-    master_progress = make_bar(dash_frame, 10, QStringLiteral("#38bdf8"), 5);
+    master_progress = make_bar(dash_frame, 10, "master");
     set_bar_value(master_progress, 0.0);
     dash->addSpacing(4);
     dash->addWidget(master_progress);
@@ -375,7 +365,7 @@ void SorvaneApp::build_dashboard()
     seg->setContentsMargins(0, 0, 0, 0);
     seg->setSpacing(0);
     lbl_parallel = make_label(segment_box, tr("lbl_parallel"), 11, true);
-    lbl_parallel->setStyleSheet(QStringLiteral("color: #38bdf8;"));
+    lbl_parallel->setProperty("accent", true);
     seg->addWidget(lbl_parallel, 0, Qt::AlignLeft);
     seg->addSpacing(4);
     auto* seg_grid = make_frame(segment_box, false);
@@ -384,7 +374,7 @@ void SorvaneApp::build_dashboard()
     grid->setSpacing(4);
     segment_bars.clear();
     for (int i = 0; i < 8; ++i) {
-        auto* bar = make_bar(seg_grid, 7, QStringLiteral("#10b981"), 3);
+        auto* bar = make_bar(seg_grid, 7, "segment");
         set_bar_value(bar, 0.0);
         grid->addWidget(bar, 1);
         segment_bars.append(bar);

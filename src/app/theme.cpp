@@ -84,6 +84,24 @@ QProgressBar::chunk { background-color: @fill; border-radius: 5px; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QMessageBox { background-color: @window; }
+QPushButton[compact="true"] { padding: 0 2px; }
+QPushButton[tone="contact"] { background-color: #1e293b; color: #38bdf8; }
+QPushButton[tone="contact"]:hover { background-color: #334155; }
+QPushButton[tone="slate"] { background-color: #334155; }
+QPushButton[tone="slate"]:hover { background-color: #475569; }
+QPushButton[tone="blue"] { background-color: #2563eb; }
+QPushButton[tone="blue"]:hover { background-color: #1d4ed8; }
+QPushButton[tone="green"] { background-color: #16a34a; }
+QPushButton[tone="green"]:hover { background-color: #15803d; }
+QPushButton[tone="grey"] { background-color: #3f3f46; }
+QPushButton[tone="grey"]:hover { background-color: #52525b; }
+QPushButton[tone="red"] { background-color: #991b1b; }
+QPushButton[tone="red"]:hover { background-color: #b91c1c; }
+QLabel[accent="true"] { color: #38bdf8; }
+QProgressBar[bar="master"], QProgressBar[bar="master"]::chunk { border-radius: 5px; }
+QProgressBar[bar="master"]::chunk { background-color: #38bdf8; }
+QProgressBar[bar="segment"], QProgressBar[bar="segment"]::chunk { border-radius: 3px; }
+QProgressBar[bar="segment"]::chunk { background-color: #10b981; }
 )");
     const std::pair<const char*, const char*> vars[] = {
         {"@window", l.window},       {"@frame", l.frame},
