@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 #include "support/httpserver.h"
 #include "support/media.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QCryptographicHash>
@@ -22,12 +23,6 @@
 
 namespace {
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString history_path()
 {
     return qEnvironmentVariable("LOCALAPPDATA") + "/Sorvane/queue_history.json";
@@ -43,7 +38,7 @@ QStringList processes_mentioning(const QString& marker)
         pid.toInt(&numeric);
         if (!numeric || pid.toLongLong() == QCoreApplication::applicationPid())
             continue;
-        const QByteArray cmdline = file_bytes("/proc/" + pid + "/cmdline");
+        const QByteArray cmdline = read_file("/proc/" + pid + "/cmdline");
         if (cmdline.contains(needle))
             found << pid + ": " + QString::fromUtf8(cmdline).replace(QChar(0), ' ');
     }
@@ -108,9 +103,9 @@ private slots:
             QCOMPARE(cell(app, 0, 4), QStringLiteral("100%"));
             QCOMPARE(cell(app, 0, 5), file);
             QCOMPARE(app.lbl_size_info->text(), QString::fromUtf8("Download Complete! \xE2\x9C\x93"));
-            QCOMPARE(file_bytes(file), file_bytes(media.mp4));
-            QTRY_VERIFY(file_bytes(history_path()).contains("\"status\": \"Completed\""));
-            QCOMPARE(file_bytes(history_path()), serialize_queue_history({*app.download_queue.front()}));
+            QCOMPARE(read_file(file), read_file(media.mp4));
+            QTRY_VERIFY(read_file(history_path()).contains("\"status\": \"Completed\""));
+            QCOMPARE(read_file(history_path()), serialize_queue_history({*app.download_queue.front()}));
         }
         SorvaneApp again;
         QCOMPARE(again.download_queue.size(), size_t(1));
@@ -169,7 +164,7 @@ private slots:
         for (const auto& r : server.requests_for("/slow/pause-me.mp4"))
             ranged = ranged || (r.headers.value("range").startsWith("bytes=") && !r.headers.value("range").startsWith("bytes=0-"));
         QVERIFY2(ranged, "the resumed attempt did not continue the partial file");
-        QCOMPARE(file_bytes(QDir(save).filePath("pause-me.mp4")), file_bytes(blob));
+        QCOMPARE(read_file(QDir(save).filePath("pause-me.mp4")), read_file(blob));
     }
 
     void stop_then_start_all_skips_it()
@@ -230,7 +225,7 @@ private slots:
         app.clear_all_queue();
         QCOMPARE(app.tree->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/a.mp4").isEmpty() && processes_mentioning("/slow/b.mp4").isEmpty(), 2000);
-        QTRY_COMPARE(file_bytes(history_path()), QByteArray("[]"));
+        QTRY_COMPARE(read_file(history_path()), QByteArray("[]"));
     }
 
     void start_url_from_command_line_is_queued()
@@ -246,7 +241,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history), 20000);
         program.kill();
         program.waitForFinished();
-        const std::vector<DownloadTask> tasks = parse_queue_history(file_bytes(history));
+        const std::vector<DownloadTask> tasks = parse_queue_history(read_file(history));
         QCOMPARE(tasks.size(), size_t(1));
         QCOMPARE(tasks[0].url, QStringLiteral("https://cli.example/watch?v=1"));
         QCOMPARE(tasks[0].status, QStringLiteral("Queued"));

@@ -2,6 +2,7 @@
 #include "support/attemptlog.h"
 #include "support/httpserver.h"
 #include "support/media.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -34,11 +35,6 @@ DownloadRequest request(const QString& url, const QString& folder,
             test_player()};
 }
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing: " + path.toUtf8() + ">");
-}
 
 // A page that names the clip as its video, with a title and a stated size, as sites do.
 QByteArray page_with_size(const QString& clip_url, const QString& title, qint64 size)
@@ -114,7 +110,7 @@ private slots:
                 QVERIFY(!server.requests_for("/live/" + QFileInfo(segment).fileName()).isEmpty());
             QVERIFY(QFileInfo(expected).size() > 0);
         } else {
-            QCOMPARE(file_bytes(expected), file_bytes(media_.mp4));
+            QCOMPARE(read_file(expected), read_file(media_.mp4));
         }
         // Every request of the download carried the desktop browser's identity.
         QCOMPARE(server.requests_for(QUrl(url).path()).last().headers.value("user-agent"),
@@ -137,7 +133,7 @@ private slots:
         // The transferred file is the clip itself; the conversion replaced it.
         QCOMPARE(log.starting_with("file:"), QStringList{"file:" + out.filePath("clip.mp4")});
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"clip.mp3"});
-        QCOMPARE(file_bytes(mp3).left(3), QByteArray("ID3"));
+        QCOMPARE(read_file(mp3).left(3), QByteArray("ID3"));
     }
 
     void names_with_every_kind_of_letter_data()
@@ -175,7 +171,7 @@ private slots:
         QCOMPARE(info.fileName(), QString::fromUtf8("视频 ＂clip＂ 🎬 it's 100%.") + extension);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{info.fileName()});
         if (extension == "mp4")
-            QCOMPARE(file_bytes(final_path), file_bytes(media_.mp4));
+            QCOMPARE(read_file(final_path), read_file(media_.mp4));
     }
 
     void failures_data()
@@ -266,7 +262,7 @@ private slots:
         for (const HttpRequestRecord& r : server.requests_for("/media/large.mp4"))
             continued = continued || r.headers.value("range") == "bytes=" + QByteArray::number(kept) + "-";
         QVERIFY2(continued, "no request continued from the partial file");
-        QCOMPARE(file_bytes(out.filePath("large.mp4")), bytes);
+        QCOMPARE(read_file(out.filePath("large.mp4")), bytes);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"large.mp4"});
     }
 };

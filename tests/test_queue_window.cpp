@@ -1,6 +1,7 @@
 #include "app/sorvaneapp.h"
 #include "queue/downloadtask.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -25,8 +26,7 @@ QString history_path()
 
 QByteArray read_history()
 {
-    QFile f(history_path());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return read_file(history_path());
 }
 
 void write_history(const std::vector<DownloadTask>& tasks)

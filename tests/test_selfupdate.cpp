@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "support/httpserver.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "testpki.h"
 #include "updates/useragent.h"
@@ -38,17 +39,6 @@ class TestSelfUpdate : public QObject
     QByteArray new_bytes_;
     QMap<QString, QByteArray> signatures_; // of new_bytes_, by signer
 
-    static QByteArray read_all(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static bool write_all(const QString& path, const QByteArray& data)
-    {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-    }
 
     static QStringList entries(const QString& folder)
     {
@@ -132,12 +122,12 @@ private slots:
             o.extended_usage = eku;
             return testpki::issue(issuer, o);
         };
-        QVERIFY(write_all(pki_dir_.filePath("root.pem"), testpki::cert_pem(root)));
+        QVERIFY(write_file(pki_dir_.filePath("root.pem"), testpki::cert_pem(root)));
 
-        host_bytes_ = read_all(SELFUPDATE_HOST);
+        host_bytes_ = read_file(SELFUPDATE_HOST);
         QVERIFY(!host_bytes_.isEmpty());
         // The new version with trailing bytes, so its body spans many network reads.
-        new_bytes_ = read_all(SELFUPDATE_NEW_VERSION);
+        new_bytes_ = read_file(SELFUPDATE_NEW_VERSION);
         QVERIFY(!new_bytes_.isEmpty());
         for (int i = 0; i < 300000; ++i)
             new_bytes_.append(char(i * 7 + i / 251));
@@ -174,7 +164,7 @@ private slots:
         auto in = install(folder_name);
         QVERIFY(in);
         if (stale_download)
-            QVERIFY(write_all(QDir(in->folder).filePath("sorvane_new.tmp"), QByteArray(new_bytes_.size() * 2, 'x')));
+            QVERIFY(write_file(QDir(in->folder).filePath("sorvane_new.tmp"), QByteArray(new_bytes_.size() * 2, 'x')));
         serve("/files/sorvane-2", new_bytes_, signatures_["publisher"]);
         QString url = server_.url("/files/sorvane-2");
         if (redirected) {
@@ -198,8 +188,8 @@ private slots:
 
         // The script waits for the old process, then moves and starts the new version.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(in->marker), 30000);
-        QCOMPARE(read_all(in->exe), new_bytes_);
-        const QStringList record = QString::fromUtf8(read_all(in->marker)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(read_file(in->exe), new_bytes_);
+        const QStringList record = QString::fromUtf8(read_file(in->marker)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(record.value(0), QStringLiteral("args=0"));
         QCOMPARE(record.value(1), "cwd=" + QDir(in->cwd).canonicalPath());
         QVERIFY2(record.value(2) != QStringLiteral("sid=%1").arg(getsid(0)), "the script shares our session");
@@ -278,7 +268,7 @@ private slots:
             QCOMPARE(lines.value(4), "after: update=1 'Update Now ⚡' later=" + later);
             QCOMPARE(outcome.out.count("box: "), 1);
         }
-        QCOMPARE(read_all(in->exe), host_bytes_);
+        QCOMPARE(read_file(in->exe), host_bytes_);
         QCOMPARE(entries(in->folder), QStringList{"sorvane"});
         QVERIFY(!QFile::exists(in->marker));
     }
@@ -290,11 +280,11 @@ private slots:
         auto in = install("app");
         QVERIFY(in);
         const QString leftover = QDir(in->folder).filePath("sorvane_new.tmp");
-        QVERIFY(write_all(leftover, "earlier"));
+        QVERIFY(write_file(leftover, "earlier"));
         const Outcome outcome = run(*in, server_.url("/nothing-here"), "updater");
         QVERIFY2(outcome.code == 1 && outcome.out.contains("Not Found"), qPrintable(outcome.out + outcome.err));
-        QCOMPARE(read_all(leftover), QByteArray("earlier"));
-        QCOMPARE(read_all(in->exe), host_bytes_);
+        QCOMPARE(read_file(leftover), QByteArray("earlier"));
+        QCOMPARE(read_file(in->exe), host_bytes_);
     }
 
     void unwritable_program_folder()
@@ -317,7 +307,7 @@ private slots:
         QVERIFY2(outcome.code == 1 && outcome.out.contains("cannot be saved beside the program: ")
                      && (outcome.out.contains("Read-only file system") || outcome.out.contains("Permission denied")),
                  qPrintable(outcome.out + outcome.err));
-        QCOMPARE(read_all(in->exe), host_bytes_);
+        QCOMPARE(read_file(in->exe), host_bytes_);
         QCOMPARE(entries(in->folder), QStringList{"sorvane"});
         QVERIFY(!QFile::exists(in->marker));
     }

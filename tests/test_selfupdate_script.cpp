@@ -1,4 +1,5 @@
 #include "platform/updatescript.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -12,17 +13,6 @@ class TestSelfUpdateScript : public QObject
 {
     Q_OBJECT
 
-    static QByteArray read_all(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static bool write_all(const QString& path, const QByteArray& data)
-    {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-    }
 
 private slots:
     void retries_the_move_data()
@@ -46,15 +36,15 @@ private slots:
         const QString script = QDir(folder).filePath(UPDATE_SCRIPT_NAME);
         const QString marker = root.filePath("marker.txt");
         const QString counter = root.filePath("moves.txt");
-        QVERIFY(write_all(exe, "old version"));
+        QVERIFY(write_file(exe, "old version"));
         // Downloaded files are not executable: the script has to make it so.
-        const QByteArray new_bytes = read_all(SELFUPDATE_NEW_VERSION);
-        QVERIFY(write_all(new_file, new_bytes));
+        const QByteArray new_bytes = read_file(SELFUPDATE_NEW_VERSION);
+        QVERIFY(write_file(new_file, new_bytes));
         QVERIFY(QFile::setPermissions(new_file, QFile::ReadOwner | QFile::WriteOwner));
 
         // A stand-in "mv" first in PATH refuses the first moves, as a busy file would.
         const QString fake_mv = QDir(fakes).filePath("mv");
-        QVERIFY(write_all(fake_mv, "#!/bin/sh\n"
+        QVERIFY(write_file(fake_mv, "#!/bin/sh\n"
                                    "n=$(($(cat \"$FAKE_MV_COUNTER\" 2>/dev/null || echo 0) + 1))\n"
                                    "echo $n > \"$FAKE_MV_COUNTER\"\n"
                                    "[ $n -le $FAKE_MV_REFUSALS ] && exit 1\n"
@@ -73,10 +63,10 @@ private slots:
         QVERIFY2(started, qPrintable(error));
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
-        QCOMPARE(read_all(exe), new_bytes);
+        QCOMPARE(read_file(exe), new_bytes);
         QVERIFY(QFileInfo(exe).isExecutable());
-        QCOMPARE(read_all(marker).split('\n').value(0), QByteArray("args=0"));
-        QCOMPARE(read_all(counter).trimmed().toInt(), refusals + 1);
+        QCOMPARE(read_file(marker).split('\n').value(0), QByteArray("args=0"));
+        QCOMPARE(read_file(counter).trimmed().toInt(), refusals + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(script), 30000);
         QVERIFY(!QFile::exists(new_file));
     }

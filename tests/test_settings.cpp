@@ -1,6 +1,7 @@
 #include "app/appdir.h"
 #include "app/settings.h"
 #include "app/sorvaneapp.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -10,20 +11,6 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
 
 class TestSettings : public QObject
 {
@@ -72,15 +59,15 @@ private slots:
 
     void changes_write_both_members_and_drop_others()
     {
-        write_all(settings_path(), R"({"extra": 1, "language": "English"})");
+        QVERIFY(write_file(settings_path(), R"({"extra": 1, "language": "English"})"));
         SorvaneApp app;
         QCOMPARE(app.current_lang, QStringLiteral("English"));
         QCOMPARE(app.current_theme, QStringLiteral("Dark"));
-        QCOMPARE(read_all(settings_path()), QByteArray(R"({"extra": 1, "language": "English"})")); // nothing written at start
+        QCOMPARE(read_file(settings_path()), QByteArray(R"({"extra": 1, "language": "English"})")); // nothing written at start
         app.on_theme_change("Light");
-        QCOMPARE(read_all(settings_path()), QByteArray("{\n  \"language\": \"English\",\n  \"theme\": \"Light\"\n}"));
+        QCOMPARE(read_file(settings_path()), QByteArray("{\n  \"language\": \"English\",\n  \"theme\": \"Light\"\n}"));
         app.on_language_change("Hindi");
-        QCOMPARE(read_all(settings_path()), QByteArray("{\n  \"language\": \"Hindi\",\n  \"theme\": \"Light\"\n}"));
+        QCOMPARE(read_file(settings_path()), QByteArray("{\n  \"language\": \"Hindi\",\n  \"theme\": \"Light\"\n}"));
     }
 
     void unreadable_files_give_defaults_data()
@@ -103,7 +90,7 @@ private slots:
         if (as_folder)
             QDir().mkpath(settings_path());
         else
-            write_all(settings_path(), content);
+            QVERIFY(write_file(settings_path(), content));
         SorvaneApp app;
         QCOMPARE(app.current_lang, QStringLiteral("Mizo"));
         QCOMPARE(app.current_theme, QStringLiteral("Dark"));

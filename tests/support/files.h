@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The file's bytes; empty when it is missing or unreadable.
+QByteArray read_file(const QString& path);
+// Writes the file whole, creating its folder first; false on failure.
+bool write_file(const QString& path, const QByteArray& data);
