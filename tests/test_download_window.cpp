@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -112,6 +114,27 @@ private slots:
         QCOMPARE(cell(again, 0, 1), QStringLiteral("clip.mp4"));
         QCOMPARE(cell(again, 0, 3), QStringLiteral("Completed"));
         QCOMPARE(boxes.boxes.size(), 0);
+    }
+
+    void names_with_any_letters_reach_row_and_history()
+    {
+        TestHttpServer server;
+        const QString served = QString::fromUtf8("视频 'clip' 🎬 100%.mp4");
+        serve_mp4(server, "/media/" + served, media.mp4);
+        SorvaneApp app;
+        const QString save = dir->filePath(QString::fromUtf8("Vidéos d'été Видео"));
+        QDir().mkpath(save);
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/media/" + QString::fromUtf8(QUrl::toPercentEncoding(served))));
+        app.direct_download_now();
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue.front()->status, QStringLiteral("Completed"), 60000);
+        const QString file = app.download_queue.front()->filepath;
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        QCOMPARE(QFileInfo(file).absolutePath(), save);
+        QCOMPARE(cell(app, 0, 1), QFileInfo(file).fileName());
+        QVERIFY(cell(app, 0, 1).contains(QString::fromUtf8("视频")));
+        QTRY_VERIFY(read_file(history_path()).contains(QFileInfo(file).fileName().toUtf8()));
+        QVERIFY(read_file(history_path()).contains(save.toUtf8()));
     }
 
     void failed_link_shows_error_state_without_box()
@@ -226,6 +249,39 @@ private slots:
         QCOMPARE(app.tree->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("/slow/a.mp4").isEmpty() && processes_mentioning("/slow/b.mp4").isEmpty(), 2000);
         QTRY_COMPARE(read_file(history_path()), QByteArray("[]"));
+    }
+
+    void resume_waits_for_the_ending_attempt()
+    {
+        // The stand-in's download pass ignores SIGTERM (as does its child), so the paused attempt
+        // takes until its SIGKILL to end; the resumed one must not start before that.
+        const QString args_file = dir->filePath("args.jsonl"), pid_file = dir->filePath("pids");
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_MODE", "stubborn");
+        qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+        qputenv("FAKE_YTDLP_PIDFILE", pid_file.toUtf8());
+        auto analyses = [&] { return read_file(args_file).count("--dump-single-json"); };
+        {
+            SorvaneApp app;
+            app.save_entry->setText(dir->path());
+            app.url_entry->setText("https://stubborn.example/v");
+            app.direct_download_now();
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pid_file), 20000);
+            const qint64 old_pid = read_file(pid_file).split(' ').first().toLongLong();
+            app.tree->setCurrentItem(app.tree->topLevelItem(0));
+            app.pause_selected_task();
+            app.resume_selected_task();
+            QCOMPARE(app.download_queue[0]->status, QStringLiteral("Starting..."));
+            QTRY_VERIFY_WITH_TIMEOUT(analyses() == 2 || processes_mentioning("stubborn.example").isEmpty(), 10000);
+            QVERIFY2(::kill(static_cast<pid_t>(old_pid), 0) != 0
+                         || read_file(QStringLiteral("/proc/%1/stat").arg(old_pid)).contains(") Z "),
+                     "a second attempt started while the first one still ran");
+            QTRY_COMPARE_WITH_TIMEOUT(analyses(), 2, 10000);
+            app.pause_selected_task();
+        }
+        for (const char* name : {"SORVANE_YTDLP", "FAKE_YTDLP_MODE", "FAKE_YTDLP_ARGS_FILE", "FAKE_YTDLP_PIDFILE"})
+            qunsetenv(name);
+        QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("stubborn.example").isEmpty(), 5000);
     }
 
     void start_url_from_command_line_is_queued()
