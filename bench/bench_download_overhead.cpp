@@ -1,12 +1,14 @@
-// Download overhead: one 200 MB file from a local server through DownloadAttempt (start to
-// succeeded) beside the same two yt-dlp passes run back to back by a shell script.
+// Download overhead: one 200 MB file from a local server through the window (Download Now to
+// "Completed", offscreen) beside the same two yt-dlp passes run back to back by a shell script.
 // Usage: bench_download_overhead [runs] [megabytes]
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "app/sorvaneapp.h"
 #include "queue/downloadattempt.h"
 #include "support/httpserver.h"
 
@@ -51,19 +54,30 @@ double run_script(const QString& script_path)
     return seconds;
 }
 
-double run_attempt(const DownloadRequest& request, bool* ok)
+// The link through the window, offscreen: from Download Now until the task is "Completed".
+double run_window(const DownloadRequest& request, bool* ok)
 {
-    QElapsedTimer timer;
-    timer.start();
-    DownloadAttempt attempt(request);
+    QTemporaryDir appdata;
+    qputenv("LOCALAPPDATA", appdata.path().toUtf8());
+    SorvaneApp window;
+    window.save_entry->setText(request.save_path);
+    window.url_entry->setText(request.url);
     QEventLoop loop;
     double seconds = 0;
-    QObject::connect(&attempt, &DownloadAttempt::succeeded, [&] {
-        seconds = timer.nsecsElapsed() / 1e9;
-        *ok = true;
+    QElapsedTimer timer;
+    // Every row change is a chance to see the end; no polling delay is added.
+    QObject::connect(window.tree->model(), &QAbstractItemModel::dataChanged, [&] {
+        const QString status = window.download_queue.front()->status;
+        if (status == QLatin1String("Completed")) {
+            seconds = timer.nsecsElapsed() / 1e9;
+            *ok = true;
+            loop.quit();
+        } else if (status == QLatin1String("Error")) {
+            loop.quit();
+        }
     });
-    QObject::connect(&attempt, &DownloadAttempt::ended, &loop, &QEventLoop::quit);
-    attempt.start();
+    timer.start();
+    window.direct_download_now();
     loop.exec();
     return seconds;
 }
@@ -85,7 +99,9 @@ Summary summarize(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SORVANE_SERVER_URL", "http://127.0.0.1:9");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
 
@@ -140,9 +156,9 @@ int main(int argc, char** argv)
                 baseline.push_back(run_script(script_path));
             } else {
                 bool ok = false;
-                const double s = run_attempt(request, &ok);
+                const double s = run_window(request, &ok);
                 if (!ok) {
-                    std::fprintf(stderr, "DownloadAttempt failed\n");
+                    std::fprintf(stderr, "the download through the window failed\n");
                     return 1;
                 }
                 sorvane.push_back(s);
@@ -157,7 +173,7 @@ int main(int argc, char** argv)
     const Summary b = summarize(baseline), s = summarize(sorvane);
     std::printf("download overhead, %lld MB local file, %d runs each\n", megabytes, runs);
     std::printf("  baseline (script, two yt-dlp passes): median %.3f s  (min %.3f, max %.3f)\n", b.median, b.low, b.high);
-    std::printf("  DownloadAttempt (start to succeeded): median %.3f s  (min %.3f, max %.3f)\n", s.median, s.low, s.high);
+    std::printf("  Sorvane (Download Now to Completed):  median %.3f s  (min %.3f, max %.3f)\n", s.median, s.low, s.high);
     std::printf("  ratio of medians: %.3fx (goal <= 1.05x)\n", s.median / b.median);
     return 0;
 }
