@@ -174,6 +174,17 @@ private slots:
         QCOMPARE(app.tree->styleSheet(), tree_style_sheet(tree_colours(light_table ? "Light" : "Dark")));
     }
 
+    void unknown_theme_at_start_still_gets_a_look()
+    {
+        write_settings(R"({"theme": "Blue"})");
+        qApp->setStyleSheet(QString());
+        SorvaneApp app;
+        QCOMPARE(qApp->styleSheet(), app_style_sheet("dark"));
+        app.on_theme_change("Light");
+        app.on_theme_change("Solarized"); // unknown later: the look stays as it was
+        QCOMPARE(qApp->styleSheet(), app_style_sheet("light"));
+    }
+
     void language_switch_relabels_everything()
     {
         SorvaneApp app;

@@ -133,6 +133,10 @@ private slots:
         QTest::newRow("id too large") << "[" + element(1) + ",{\"id\": 18446744073709551615, \"url\": \"u\", "
                                                             "\"quality\": \"q\", \"save_path\": \"s\"}]"
                                       << one;
+        // No room above it for the next task's id: two tasks would share one.
+        QTest::newRow("id at the top of the range") << "[" + element(1) + ",{\"id\": 9223372036854775807, \"url\": \"u\", "
+                                                                   "\"quality\": \"q\", \"save_path\": \"s\"}]"
+                                             << one;
         QTest::newRow("text field holding a number") << "[" + element(1) + "," + element(2, ", \"filepath\": 3") + "]"
                                                      << one;
         QTest::newRow("required text null")

@@ -5,6 +5,10 @@
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QWheelEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -105,24 +109,28 @@ private slots:
     void empty_link_warns_data()
     {
         QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("mizo") << "Mizo" << "Khawngaihin Link chhu lut rawh.";
-        QTest::newRow("english") << "English" << "Please enter a valid URL.";
+        QTest::newRow("mizo") << "Mizo" << "   " << "Khawngaihin Link chhu lut rawh.";
+        QTest::newRow("english") << "English" << "\t \n" << "Please enter a valid URL.";
+        QTest::newRow("separator characters count as white space") << "English" << QString::fromUtf8("\x1f \xe3\x80\x80\x1c")
+                                                                   << "Please enter a valid URL.";
     }
     void empty_link_warns()
     {
         QFETCH(QString, lang);
+        QFETCH(QString, entry);
         QFETCH(QString, text);
         RecordingPrompter boxes;
         SorvaneApp app;
         app.on_language_change(lang);
-        app.url_entry->setText("   ");
+        app.url_entry->setText(entry);
         app.direct_download_now();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].kind, QStringLiteral("warning"));
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Warning"));
         QCOMPARE(boxes.boxes[0].text, text);
-        QCOMPARE(app.url_entry->text(), QStringLiteral("   "));
+        QCOMPARE(app.url_entry->text(), entry);
         QVERIFY(app.download_queue.empty());
     }
 
@@ -312,6 +320,59 @@ private slots:
         // The menu entries are bound by position.
         app.context_menu->actions().at(7)->trigger();
         QCOMPARE(column(app, 0), QStringList({"1"}));
+    }
+
+    void mouse_never_clears_or_doubles_the_selection()
+    {
+        write_history({task(1, "Queued"), task(2, "Queued")});
+        SorvaneApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QWidget* viewport = app.tree->viewport();
+        const QPoint first = app.tree->visualItemRect(app.tree->topLevelItem(0)).center();
+        const QPoint second = app.tree->visualItemRect(app.tree->topLevelItem(1)).center();
+        const QPoint empty(20, viewport->height() - 5);
+        auto selected = [&] {
+            QStringList ids;
+            for (auto* item : app.tree->selectedItems())
+                ids << item->text(0);
+            return ids;
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, first);
+        QCOMPARE(selected(), QStringList({"1"}));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+        QCOMPARE(selected(), QStringList({"1"}));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, first);
+        QCOMPARE(selected(), QStringList({"1"}));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, second);
+        QCOMPARE(selected(), QStringList({"2"}));
+        QTest::mouseClick(viewport, Qt::RightButton, {}, empty);
+        QVERIFY(!app.context_menu->isVisible());
+        QCOMPARE(selected(), QStringList({"2"}));
+        QTest::mouseClick(viewport, Qt::RightButton, {}, first);
+        QVERIFY(app.context_menu->isVisible());
+        app.context_menu->close();
+        QCOMPARE(selected(), QStringList({"1"}));
+        // The keyboard's menu key opens nothing.
+        QContextMenuEvent key_menu(QContextMenuEvent::Keyboard, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &key_menu);
+        QVERIFY(!app.context_menu->isVisible());
+    }
+
+    void option_menus_ignore_wheel_and_keys()
+    {
+        SorvaneApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(!app.lang_menu->hasFocus());
+        QWheelEvent wheel(QPointF(5, 5), app.quality_menu->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(app.quality_menu, &wheel);
+        QApplication::sendEvent(app.lang_menu, &wheel);
+        QCOMPARE(app.quality_menu->currentText(), QStringLiteral("Best Quality (Video + Audio)"));
+        QCOMPARE(app.current_lang, QStringLiteral("Mizo"));
+        QTest::keyClick(&app, Qt::Key_Down);
+        QCOMPARE(app.current_lang, QStringLiteral("Mizo"));
     }
 
     void clear_all_asks_first()

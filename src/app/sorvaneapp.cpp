@@ -92,7 +92,10 @@ QString SorvaneApp::sub_mode_var() const
 
 void SorvaneApp::set_appearance_mode(const QString& theme)
 {
-    const QString mode = appearance_mode_for(theme);
+    QString mode = appearance_mode_for(theme);
+    // An unknown text keeps the current look; before any look there is, that is the dark one.
+    if (mode.isEmpty() && qApp->styleSheet().isEmpty())
+        mode = QStringLiteral("dark");
     if (mode.isEmpty())
         return;
     qApp->setStyleSheet(app_style_sheet(mode));

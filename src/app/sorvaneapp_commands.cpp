@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/prompter.h"
+#include "app/whitespace.h"
 #include "app/theme.h"
 #include "platform/desktop.h"
 #include "platform/executable.h"
@@ -89,7 +90,7 @@ void SorvaneApp::open_extension_folder()
 void SorvaneApp::paste_from_clipboard()
 {
     url_entry->clear();
-    url_entry->setText(QGuiApplication::clipboard()->text().trimmed());
+    url_entry->setText(trim_white_space(QGuiApplication::clipboard()->text()));
 }
 
 void SorvaneApp::browse_folder()

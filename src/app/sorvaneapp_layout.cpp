@@ -18,6 +18,7 @@
 
 #include "app/constants.h"
 #include "app/startup.h"
+#include "app/widgets.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -65,7 +66,7 @@ QPushButton* make_button(QWidget* parent, const QString& text, int width, int he
 
 QComboBox* make_menu(QWidget* parent, const QStringList& values, const QString& value, int width, int height)
 {
-    auto* menu = new QComboBox(parent);
+    auto* menu = new OptionMenu(parent);
     menu->addItems(values);
     // Like the toolkit's option menu, it grows to show its text in full.
     menu->setMinimumWidth(width);
@@ -253,7 +254,8 @@ void SorvaneApp::build_table_card()
     auto* card = new QVBoxLayout(table_card);
     card->setContentsMargins(8, 8, 8, 8);
 
-    tree = new QTreeWidget(table_card);
+    auto* table = new QueueTable(table_card);
+    tree = table;
     tree->setObjectName(QStringLiteral("queue_table"));
     tree->setColumnCount(static_cast<int>(COLUMNS.size()));
     tree->setHeaderLabels({tr("col_id"), tr("col_title"), tr("col_format"), tr("col_status"), tr("col_progress"),
@@ -267,12 +269,9 @@ void SorvaneApp::build_table_card()
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
     card->addWidget(tree);
 
     context_menu = new QMenu(this);
@@ -292,7 +291,7 @@ void SorvaneApp::build_table_card()
         QAction* action = context_menu->addAction(tr(QLatin1String(key)));
         connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
     }
-    connect(tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) { show_context_menu(pos); });
+    connect(table, &QueueTable::right_pressed, this, [this](const QPoint& pos) { show_context_menu(pos); });
     // Delete removes a task only while the table has the focus; elsewhere it edits text.
     auto* delete_key = new QShortcut(QKeySequence::Delete, tree, nullptr, nullptr, Qt::WidgetShortcut);
     connect(delete_key, &QShortcut::activated, this, [this] { delete_selected_item(); });

@@ -13,6 +13,7 @@
 
 #include "app/appdir.h"
 #include "app/prompter.h"
+#include "app/whitespace.h"
 #include "app/startup.h"
 #include "queue/downloadattempt.h"
 #include "queue/progress.h"
@@ -187,7 +188,7 @@ std::shared_ptr<DownloadTask> SorvaneApp::_create_and_append_task(const QString&
 
 std::shared_ptr<DownloadTask> SorvaneApp::queue_link_from_entry()
 {
-    const QString url = url_entry->text().trimmed();
+    const QString url = trim_white_space(url_entry->text());
     if (url.isEmpty()) {
         prompter().show_warning(this, QStringLiteral("Warning"), tr("warn_link"));
         return nullptr;

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/whitespace.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -7,25 +8,6 @@
 #include <string>
 
 namespace {
-
-// White space as the link's source language counts it when trimming.
-bool is_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
-           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-           || c == 0x3000;
-}
-
-QString trim_spaces(const QString& s)
-{
-    const std::u32string u = s.toStdU32String();
-    size_t b = 0, e = u.size();
-    while (b < e && is_space(u[b]))
-        ++b;
-    while (e > b && is_space(u[e - 1]))
-        --e;
-    return QString::fromStdU32String(u.substr(b, e - b));
-}
 
 QString trim_char(const QString& s, QChar c)
 {
@@ -192,7 +174,7 @@ std::optional<QString> url_query(QString url)
 QString parse_start_url(const QString& first_argument)
 {
     const QString raw_arg =
-        trim_char(trim_char(trim_spaces(first_argument), QLatin1Char('"')), QLatin1Char('\''));
+        trim_char(trim_char(trim_white_space(first_argument), QLatin1Char('"')), QLatin1Char('\''));
     if (raw_arg.contains(QLatin1String("url="))) {
         const std::optional<QString> query = url_query(raw_arg);
         if (!query)

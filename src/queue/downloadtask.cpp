@@ -94,9 +94,13 @@ std::vector<DownloadTask> parse_queue_history(const QByteArray& data)
         const auto id_it = element.find("id");
         if (id_it == element.end() || !id_it->is_number_integer())
             break;
-        if (id_it->is_number_unsigned() && id_it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+        // Ids beyond this leave no room for the next task's id (one more than the largest).
+        constexpr std::uint64_t max_id = (std::uint64_t(1) << 53) - 1;
+        if (id_it->is_number_unsigned() && id_it->get<std::uint64_t>() > max_id)
             break;
         const qint64 id = id_it->get<std::int64_t>();
+        if (id > static_cast<qint64>(max_id))
+            break;
         // A second task under one id could not have a row of its own.
         if (!ids.insert(id).second)
             break;

@@ -1,0 +1,41 @@
+#include "app/widgets.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+QueueTable::QueueTable(QWidget* parent) : QTreeWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+QItemSelectionModel::SelectionFlags QueueTable::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+}
+
+void QueueTable::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        emit right_pressed(event->position().toPoint());
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+OptionMenu::OptionMenu(QWidget* parent) : QComboBox(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void OptionMenu::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
