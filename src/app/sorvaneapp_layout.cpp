@@ -94,6 +94,17 @@ QProgressBar* make_bar(QWidget* parent, int height, const char* kind)
     return bar;
 }
 
+// A row (or column) of widgets inside `frame` with the given margins and no spacing of its own:
+// every gap is an explicit pad, as with the packer.
+template <typename Layout>
+Layout* pack_layout(QWidget* frame, int left = 0, int top = 0, int right = 0, int bottom = 0)
+{
+    auto* layout = new Layout(frame);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    return layout;
+}
+
 void add_band(QVBoxLayout* layout, QWidget* band, int top, int bottom, int stretch = 0)
 {
     layout->addSpacing(top);
@@ -105,9 +116,7 @@ void add_band(QVBoxLayout* layout, QWidget* band, int top, int bottom, int stret
 
 void SorvaneApp::setup_ui()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(15, 0, 15, 0);
-    root->setSpacing(0);
+    pack_layout<QVBoxLayout>(this, 15, 0, 15, 0);
     build_header();
     build_link_card();
     build_table_card();
@@ -118,14 +127,10 @@ void SorvaneApp::setup_ui()
 void SorvaneApp::build_header()
 {
     auto* header_frame = make_frame(this, true);
-    auto* row = new QHBoxLayout(header_frame);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(0);
+    auto* row = pack_layout<QHBoxLayout>(header_frame, 10, 6, 10, 6);
 
     auto* left_box = make_frame(header_frame, false);
-    auto* left = new QHBoxLayout(left_box);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(0);
+    auto* left = pack_layout<QHBoxLayout>(left_box);
     const QString logo_path = get_resource_path(QStringLiteral("icon.png"));
     if (QFileInfo::exists(logo_path)) {
         const QPixmap logo_img(logo_path);
@@ -143,9 +148,7 @@ void SorvaneApp::build_header()
     left->addWidget(title);
 
     auto* center_box = make_frame(header_frame, false);
-    auto* center = new QHBoxLayout(center_box);
-    center->setContentsMargins(0, 0, 0, 0);
-    center->setSpacing(0);
+    auto* center = pack_layout<QHBoxLayout>(center_box);
     lbl_lang_text = make_label(center_box, tr("lang_label"), 11, true);
     lang_menu = make_menu(center_box, LANG_CHOICES, current_lang, 95, 28);
     lbl_theme_text = make_label(center_box, tr("theme_label"), 11, true);
@@ -163,8 +166,7 @@ void SorvaneApp::build_header()
     connect(theme_menu, &QComboBox::activated, this, [this](int i) { on_theme_change(theme_menu->itemText(i)); });
 
     auto* right_box = make_frame(header_frame, false);
-    auto* right = new QHBoxLayout(right_box);
-    right->setContentsMargins(4, 0, 4, 0);
+    auto* right = pack_layout<QHBoxLayout>(right_box, 4, 0, 4, 0);
     btn_contact = make_button(right_box, tr("contact_dev"), 135, 30, "contact");
     btn_contact->setFont(font_of(11, true));
     right->addWidget(btn_contact);
@@ -182,9 +184,7 @@ void SorvaneApp::build_header()
 void SorvaneApp::build_link_card()
 {
     auto* main_card = make_frame(this, true);
-    auto* card = new QVBoxLayout(main_card);
-    card->setContentsMargins(15, 0, 15, 0);
-    card->setSpacing(0);
+    auto* card = pack_layout<QVBoxLayout>(main_card, 15, 0, 15, 0);
 
     lbl_download_url = make_label(main_card, tr("download_url", {{QStringLiteral("limit"), QString::number(max_queue)}}), 12, true);
     card->addSpacing(8);
@@ -192,9 +192,7 @@ void SorvaneApp::build_link_card()
     card->addSpacing(4 + 2);
 
     auto* url_input_frame = make_frame(main_card, false);
-    auto* input = new QHBoxLayout(url_input_frame);
-    input->setContentsMargins(0, 0, 0, 0);
-    input->setSpacing(0);
+    auto* input = pack_layout<QHBoxLayout>(url_input_frame);
     url_entry = new QLineEdit(url_input_frame);
     url_entry->setPlaceholderText(tr("url_placeholder"));
     url_entry->setFixedHeight(35);
@@ -216,9 +214,7 @@ void SorvaneApp::build_link_card()
     connect(btn_direct_download, &QPushButton::clicked, this, [this] { direct_download_now(); });
 
     auto* opt_frame = make_frame(main_card, false);
-    auto* opt = new QHBoxLayout(opt_frame);
-    opt->setContentsMargins(0, 0, 0, 0);
-    opt->setSpacing(0);
+    auto* opt = pack_layout<QHBoxLayout>(opt_frame);
     lbl_quality = make_label(opt_frame, tr("quality"), 12, true);
     quality_menu = make_menu(opt_frame, QUALITY_CHOICES, QUALITY_CHOICES.first(), 180, 30);
     lbl_subtitle = make_label(opt_frame, tr("subtitle"), 12, true);
@@ -251,8 +247,7 @@ void SorvaneApp::build_link_card()
 void SorvaneApp::build_table_card()
 {
     auto* table_card = make_frame(this, true);
-    auto* card = new QVBoxLayout(table_card);
-    card->setContentsMargins(8, 8, 8, 8);
+    auto* card = pack_layout<QVBoxLayout>(table_card, 8, 8, 8, 8);
 
     auto* table = new QueueTable(table_card);
     tree = table;
@@ -303,9 +298,7 @@ void SorvaneApp::build_action_bar()
 {
     auto* action_bar = make_frame(this, false);
     action_bar->setFixedHeight(36);
-    auto* bar = new QHBoxLayout(action_bar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
+    auto* bar = pack_layout<QHBoxLayout>(action_bar);
     btn_start_all = make_button(action_bar, tr("btn_start_all"), 0, 32, "green");
     btn_start_all->setFont(font_of(13, true));
     btn_clear_comp = make_button(action_bar, tr("btn_clear_comp"), 0, 32, "grey");
@@ -331,14 +324,10 @@ void SorvaneApp::build_action_bar()
 void SorvaneApp::build_dashboard()
 {
     auto* dash_frame = make_frame(this, true);
-    auto* dash = new QVBoxLayout(dash_frame);
-    dash->setContentsMargins(15, 0, 15, 0);
-    dash->setSpacing(0);
+    auto* dash = pack_layout<QVBoxLayout>(dash_frame, 15, 0, 15, 0);
 
     auto* dash_header = make_frame(dash_frame, false);
-    auto* head = new QHBoxLayout(dash_header);
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(0);
+    auto* head = pack_layout<QHBoxLayout>(dash_header);
     lbl_speed = make_label(dash_header, QStringLiteral("0.0 MB/s"), 22, true);
     lbl_speed->setProperty("accent", true);
     lbl_eta = make_label(dash_header, QStringLiteral("ETA: --:-- • 0%"), 13, true);
@@ -360,16 +349,14 @@ void SorvaneApp::build_dashboard()
     dash->addSpacing(8);
 
     auto* segment_box = make_frame(dash_frame, false);
-    auto* seg = new QVBoxLayout(segment_box);
-    seg->setContentsMargins(0, 0, 0, 0);
-    seg->setSpacing(0);
+    auto* seg = pack_layout<QVBoxLayout>(segment_box);
     lbl_parallel = make_label(segment_box, tr("lbl_parallel"), 11, true);
     lbl_parallel->setProperty("accent", true);
     seg->addWidget(lbl_parallel, 0, Qt::AlignLeft);
     seg->addSpacing(4);
     auto* seg_grid = make_frame(segment_box, false);
-    auto* grid = new QHBoxLayout(seg_grid);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // Each bar is padded by 2 on both sides: 4 between bars, 2 at the ends.
+    auto* grid = pack_layout<QHBoxLayout>(seg_grid, 2, 0, 2, 0);
     grid->setSpacing(4);
     segment_bars.clear();
     for (int i = 0; i < 8; ++i) {
@@ -378,7 +365,6 @@ void SorvaneApp::build_dashboard()
         grid->addWidget(bar, 1);
         segment_bars.append(bar);
     }
-    grid->setContentsMargins(2, 0, 2, 0);
     seg->addWidget(seg_grid);
     dash->addWidget(segment_box);
     dash->addSpacing(10);
