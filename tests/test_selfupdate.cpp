@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "common/constants.h"
 #include "support/httpserver.h"
 #include "support/files.h"
 #include "support/testenv.h"

@@ -1,4 +1,4 @@
-#include "app/appdir.h"
+#include "common/appdir.h"
 #include "app/settings.h"
 #include "app/sorvaneapp.h"
 #include "support/files.h"

@@ -1,4 +1,4 @@
-#include "app/appdir.h"
+#include "common/appdir.h"
 #include "support/testenv.h"
 #include "updates/updatedialog.h"
 

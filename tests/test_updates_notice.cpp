@@ -1,4 +1,4 @@
-#include "app/appdir.h"
+#include "common/appdir.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 #include "updates/notice.h"

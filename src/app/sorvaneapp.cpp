@@ -10,8 +10,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "app/appdir.h"
-#include "app/constants.h"
+#include "common/appdir.h"
+#include "common/constants.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/theme.h"

@@ -11,7 +11,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-#include "app/constants.h"
+#include "common/constants.h"
 #include "app/langstrings.h"
 #include "queue/downloadtask.h"
 

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/prompter.h"
-#include "app/whitespace.h"
+#include "common/prompter.h"
+#include "common/whitespace.h"
 #include "app/theme.h"
 #include "platform/desktop.h"
 #include "platform/executable.h"

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/constants.h"
+#include "common/constants.h"
 #include "app/startup.h"
 #include "app/widgets.h"
 #include "platform/desktop.h"

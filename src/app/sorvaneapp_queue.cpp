@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/appdir.h"
-#include "app/prompter.h"
-#include "app/whitespace.h"
+#include "common/appdir.h"
+#include "common/prompter.h"
+#include "common/whitespace.h"
 #include "app/startup.h"
 #include "queue/downloadattempt.h"
 #include "queue/progress.h"

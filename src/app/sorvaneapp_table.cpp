@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "platform/desktop.h"
 #include "queue/downloadattempt.h"
 

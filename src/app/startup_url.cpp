@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "app/whitespace.h"
+#include "common/whitespace.h"
 
 #include <QDir>
 #include <QHostAddress>

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/constants.h"
+#include "common/constants.h"
 
 // What one download attempt needs to know, taken from the task and the window when it starts.
 struct DownloadRequest

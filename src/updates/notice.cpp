@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "app/appdir.h"
-#include "app/prompter.h"
+#include "common/appdir.h"
+#include "common/prompter.h"
 #include "updates/jsonvalue.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QNetworkRequest>
 #include <QThread>
 
-#include "app/constants.h"
+#include "common/constants.h"
 #include "platform/executable.h"
 #include "platform/updatescript.h"
 

@@ -5,7 +5,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "app/constants.h"
+#include "common/constants.h"
 #include "updates/jsonvalue.h"
 #include "updates/remoteconfig.h"
 #include "updates/useragent.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "updates/selfupdater.h"
 #include "updates/useragent.h"
 

@@ -11,7 +11,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "updates/selfupdater.h"
 #include "updates/updatedialog.h"
 

@@ -1,4 +1,4 @@
-#include "app/whitespace.h"
+#include "common/whitespace.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/appdir.h"
+#include "common/appdir.h"
 
 #include <QDir>
 #include <QFile>
