@@ -2,6 +2,7 @@
 #include "app/theme.h"
 #include "platform/executable.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -26,10 +27,7 @@ namespace {
 
 void write_settings(const QByteArray& json)
 {
-    QDir().mkpath(qEnvironmentVariable("LOCALAPPDATA") + "/Sorvane");
-    QFile f(qEnvironmentVariable("LOCALAPPDATA") + "/Sorvane/app_settings.json");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(json);
+    QVERIFY(write_file(qEnvironmentVariable("LOCALAPPDATA") + "/Sorvane/app_settings.json", json));
 }
 
 // Every relabelled text of the window with the key it shows.

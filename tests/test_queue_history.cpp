@@ -1,6 +1,10 @@
+#include "app/sorvaneapp.h"
+#include "common/appdir.h"
 #include "queue/downloadtask.h"
+#include "support/filecases.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::vector<DownloadTask>)
@@ -224,6 +228,13 @@ private slots:
         QFETCH(bool, resume);
         QCOMPARE(is_start_all_status(status), start_all);
         QCOMPARE(is_resumable_status(status), resume);
+    }
+
+    void saves_keep_the_file_as_the_user_keeps_it_data() { add_file_case_rows(); }
+    void saves_keep_the_file_as_the_user_keeps_it()
+    {
+        SorvaneApp app;
+        check_file_case(QDir(app_dir()).filePath("queue_history.json"), [&] { app.save_queue_history(); }, "[]");
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/sorvaneapp.h"
+#include "common/filewriter.h"
 #include "queue/downloadtask.h"
 #include "support/fakes.h"
 #include "support/files.h"
@@ -35,10 +36,14 @@ QByteArray read_history()
 
 void write_history(const std::vector<DownloadTask>& tasks)
 {
-    QDir().mkpath(QFileInfo(history_path()).absolutePath());
-    QFile f(history_path());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(serialize_queue_history(tasks));
+    QVERIFY(write_file(history_path(), serialize_queue_history(tasks)));
+}
+
+// Whether the window's saves so far have left a history file; then removes it.
+bool take_history()
+{
+    wait_for_background_saves();
+    return QFile::remove(history_path());
 }
 
 DownloadTask task(qint64 id, const QString& status, const QString& filepath = {})
@@ -227,7 +232,7 @@ private slots:
         app.on_language_change("English");
         app.download_queue[1]->status = before;
         app.tree->topLevelItem(1)->setText(3, before);
-        QFile::remove(history_path());
+        take_history();
         app.stop_signals[3] = !flag;
         select_row(app, 1);
         if (command == "pause")
@@ -238,7 +243,7 @@ private slots:
             app.resume_selected_task();
         QCOMPARE(app.download_queue[1]->status, after);
         QCOMPARE(app.stop_signals.value(3), flag);
-        QCOMPARE(QFile::exists(history_path()), saved);
+        QCOMPARE(take_history(), saved);
         if (command != "resume") {
             QCOMPARE(column(app, 3).at(1), translate("English", command == "pause" ? "status_paused" : "status_stopped"));
             QCOMPARE(column(app, 4).at(1), QStringLiteral("42.0%"));
@@ -253,7 +258,7 @@ private slots:
     {
         write_history({task(1, "Queued")});
         SorvaneApp app;
-        QFile::remove(history_path());
+        take_history();
         app.tree->clearSelection();
         app.pause_selected_task();
         app.stop_selected_task();
@@ -261,7 +266,7 @@ private slots:
         app.delete_selected_item();
         QCOMPARE(statuses(app), QStringList({"Queued"}));
         QVERIFY(app.stop_signals.isEmpty());
-        QVERIFY(!QFile::exists(history_path()));
+        QVERIFY(!take_history());
     }
 
     void pause_then_start_all_restarts_stop_skips()
@@ -418,13 +423,12 @@ private slots:
         // A completed text in another language stays.
         const QString other = lang == "Hindi" ? "English" : "Hindi";
         app.tree->topLevelItem(6)->setText(3, other == "English" ? QString("Paused") : translate("Hindi", "status_completed"));
-        QFile::remove(history_path());
+        take_history();
         app.btn_clear_comp->click();
         QCOMPARE(column(app, 0), QStringList({"3", "4", "7"}));
-        QVERIFY(QFile::exists(history_path()));
-        QFile::remove(history_path());
+        QVERIFY(take_history());
         app.clear_completed();
-        QVERIFY(QFile::exists(history_path())); // saved even when nothing matched
+        QVERIFY(take_history()); // saved even when nothing matched
     }
 
     void file_commands_choose_paths()

@@ -1,6 +1,8 @@
 #include "common/appdir.h"
+#include "common/filewriter.h"
 #include "app/settings.h"
 #include "app/sorvaneapp.h"
+#include "support/filecases.h"
 #include "support/files.h"
 #include "support/testenv.h"
 
@@ -46,6 +48,7 @@ private slots:
             SorvaneApp app;
             app.on_language_change("English");
         }
+        wait_for_background_saves();
         QVERIFY(QFileInfo::exists(cwd.filePath("Sorvane/app_settings.json")));
         QDir::setCurrent(before);
     }
@@ -104,10 +107,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(settings_path()));
     }
 
+    void saves_keep_the_file_as_the_user_keeps_it_data() { add_file_case_rows(); }
+    void saves_keep_the_file_as_the_user_keeps_it()
+    {
+        SorvaneApp app;
+        check_file_case(settings_path(), [&] { app.on_language_change("Hindi"); }, settings_file_text("Hindi", "Dark"));
+    }
+
     void failed_write_keeps_previous_file()
     {
         QString error;
-        QVERIFY(!write_file_atomically(dir->filePath("no/such/folder/x.json"), "x", &error));
+        QVERIFY(!save_file(dir->filePath("no/such/folder/x.json"), "x", &error));
         QVERIFY(!error.isEmpty());
         // A settings path taken by a folder cannot be replaced: the change is kept in memory only.
         QDir().mkpath(settings_path() + "/inner");

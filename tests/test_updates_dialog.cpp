@@ -1,4 +1,5 @@
 #include "common/appdir.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "updates/updatedialog.h"
 
@@ -247,11 +248,7 @@ private slots:
         QVERIFY(ensure_app_dir());
         const QString settings = QDir(app_dir()).filePath("app_settings.json");
         const QByteArray before = "{\n  \"language\": \"English\"\n}";
-        {
-            QFile f(settings);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(before);
-        }
+        QVERIFY(write_file(settings, before));
         const QStringList files_before = QDir(app_dir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         main_->setProperty("current_lang", "English");
 
@@ -260,9 +257,7 @@ private slots:
         dlg->on_lang_switch("Mizo");
         QCoreApplication::processEvents();
 
-        QFile f(settings);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
+        QCOMPARE(read_file(settings), before);
         QCOMPARE(QDir(app_dir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), files_before);
         QCOMPARE(main_->property("current_lang").toString(), QStringLiteral("English"));
     }

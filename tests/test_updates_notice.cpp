@@ -1,5 +1,7 @@
 #include "common/appdir.h"
+#include "common/filewriter.h"
 #include "support/fakes.h"
+#include "support/filecases.h"
 #include "support/testenv.h"
 #include "updates/notice.h"
 
@@ -20,6 +22,7 @@ json j(const char* text)
 // A null array means "no file".
 QByteArray read_seen_file()
 {
+    wait_for_background_saves();
     QFile f(seen_notice_path());
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -33,6 +36,7 @@ void write_seen_file(const QByteArray& data)
 {
     if (data.isNull())
         return;
+    wait_for_background_saves();
     QFile f(seen_notice_path());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
@@ -46,6 +50,7 @@ class TestUpdatesNotice : public QObject
 private slots:
     void init()
     {
+        wait_for_background_saves();
         QDir(app_dir()).removeRecursively();
         QVERIFY(ensure_app_dir());
     }
@@ -186,6 +191,12 @@ private slots:
         handle_broadcast_notice(nullptr, j("{'id':'n1','message':'M'}"), "Mizo");
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(QFileInfo(seen_notice_path()).isDir());
+    }
+
+    void stored_id_keeps_the_file_as_the_user_keeps_it_data() { add_file_case_rows(); }
+    void stored_id_keeps_the_file_as_the_user_keeps_it()
+    {
+        check_file_case(seen_notice_path(), [] { write_last_notice_id("n2"); }, "n2");
     }
 };
 

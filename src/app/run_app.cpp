@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/sorvaneapp.h"
+#include "common/filewriter.h"
 
 void configure_application(QApplication& app)
 {
@@ -32,5 +33,7 @@ int run_app(int argc, char** argv)
     }
     window.show();
     app.exec();
+    // Saves handed over just before the window closed still reach the disk.
+    wait_for_background_saves();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "common/appdir.h"
 #include "common/constants.h"
+#include "common/filewriter.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/theme.h"
@@ -61,13 +62,17 @@ QString SorvaneApp::get_settings_file()
 
 nlohmann::json SorvaneApp::load_settings()
 {
-    return read_settings_file(get_settings_file());
+    // An earlier window of this run may still be saving the file.
+    const QString path = get_settings_file();
+    wait_for_background_saves(path);
+    return read_settings_file(path);
 }
 
 void SorvaneApp::save_settings()
 {
-    // A failed write keeps the previous file whole and the window's values for this run.
-    write_file_atomically(get_settings_file(), settings_file_text(current_lang, current_theme));
+    // Written off the UI thread; a failed write keeps the previous file whole and the window's
+    // values for this run.
+    save_file_in_background(get_settings_file(), settings_file_text(current_lang, current_theme));
 }
 
 QString SorvaneApp::tr(const QString& key, const TextValues& values) const

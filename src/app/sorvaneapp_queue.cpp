@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "common/appdir.h"
+#include "common/filewriter.h"
 #include "common/prompter.h"
 #include "common/whitespace.h"
 #include "app/startup.h"
@@ -143,13 +144,15 @@ QString SorvaneApp::get_history_file()
 
 void SorvaneApp::save_queue_history()
 {
-    // Replaced whole through a temporary file; a failed write leaves the previous queue intact.
-    write_file_atomically(get_history_file(), serialize_queue_history(queue_snapshot()));
+    // Written off the UI thread; a failed write leaves the previous queue intact.
+    save_file_in_background(get_history_file(), serialize_queue_history(queue_snapshot()));
 }
 
 void SorvaneApp::load_queue_history()
 {
     const QString path = get_history_file();
+    // An earlier window of this run may still be saving the file.
+    wait_for_background_saves(path);
     if (!QFileInfo::exists(path))
         return;
     QFile file(path);

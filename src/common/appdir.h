@@ -9,7 +9,3 @@ QString app_dir();
 
 // Creates app_dir() with its parents; false when it cannot be made.
 bool ensure_app_dir();
-
-// Replaces the file whole through a temporary file beside it, so a failed write leaves the
-// previous content intact. Returns false (and the reason in *error) on failure.
-bool write_file_atomically(const QString& path, const QByteArray& data, QString* error = nullptr);

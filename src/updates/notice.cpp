@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "common/appdir.h"
+#include "common/filewriter.h"
 #include "common/prompter.h"
 #include "updates/jsonvalue.h"
 
@@ -63,6 +64,8 @@ QString seen_notice_path()
 
 QString read_last_notice_id()
 {
+    // A notice handled earlier in this run may still be saving its id.
+    wait_for_background_saves(seen_notice_path());
     QFile file(seen_notice_path());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -77,10 +80,10 @@ QString read_last_notice_id()
     return text.trimmed();
 }
 
-bool write_last_notice_id(const QString& id)
+void write_last_notice_id(const QString& id)
 {
-    // The temporary file lives beside the target, so a missing folder fails here and is not made.
-    return write_file_atomically(seen_notice_path(), id.toUtf8());
+    // The temporary file lives beside the target, so a missing folder fails there and is not made.
+    save_file_in_background(seen_notice_path(), id.toUtf8());
 }
 
 void handle_broadcast_notice(QWidget* parent, const nlohmann::json& notice, const QString& current_lang)

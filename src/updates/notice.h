@@ -28,8 +28,9 @@ QString seen_notice_path();
 // The stored id, trimmed; "" when the file is missing, unreadable or not UTF-8.
 QString read_last_notice_id();
 
-// Stores `id` whole, with no line end; never creates the data folder. False on failure.
-bool write_last_notice_id(const QString& id);
+// Stores `id` whole, with no line end, off the UI thread; never creates the data folder.
+// A failure is dropped.
+void write_last_notice_id(const QString& id);
 
 // Shows a notice once per id: picks its text, compares its id with the stored one, shows the
 // information box and, once the box is closed, stores the id.
