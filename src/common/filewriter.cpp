@@ -1,10 +1,5 @@
 #include "common/filewriter.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -15,13 +10,19 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
 namespace {
 
 // Anything left beside a file from before this run started cannot be a write still going on.
 const qint64 run_started_ms = QDateTime::currentMSecsSinceEpoch();
 
-// The temporaries Qt makes beside a file it replaces (QSaveFile, and the QTemporaryFile of
-// earlier versions) are named "<file>.XXXXXX" with six letters or digits. Only a plain file of
+// The temporaries Qt makes beside a file it replaces (QSaveFile, and the QTemporaryFile that
+// earlier versions of the program used) are named "<file>.XXXXXX" with six letters or digits. Only a plain file of
 // ours by that name, with no other link to it and older than this run, is taken for a leftover.
 void remove_leftovers_beside(const QString& path)
 {
@@ -45,7 +46,7 @@ void remove_leftovers_beside(const QString& path)
     }
 }
 
-class BackgroundSaver
+class BackgroundSaver final
 {
 public:
     ~BackgroundSaver()

@@ -3,13 +3,14 @@
 #include "common/filewriter.h"
 #include "support/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
