@@ -124,6 +124,7 @@ private slots:
         SorvaneApp app;
         app.on_language_change("Hindi");
         QCOMPARE(app.current_lang, QStringLiteral("Hindi"));
+        wait_for_background_saves();
         QVERIFY(QFileInfo(settings_path()).isDir());
     }
 };

@@ -177,6 +177,7 @@ private slots:
         RecordingPrompter boxes;
         handle_broadcast_notice(nullptr, j("{'id':'n1','message':'M'}"), "Mizo");
         QCOMPARE(boxes.boxes.size(), 1);
+        wait_for_background_saves();
         QVERIFY(!QFileInfo::exists(app_dir()));
         // Still pending: shown again next time.
         handle_broadcast_notice(nullptr, j("{'id':'n1','message':'M'}"), "Mizo");
@@ -190,6 +191,7 @@ private slots:
         RecordingPrompter boxes;
         handle_broadcast_notice(nullptr, j("{'id':'n1','message':'M'}"), "Mizo");
         QCOMPARE(boxes.boxes.size(), 1);
+        wait_for_background_saves();
         QVERIFY(QFileInfo(seen_notice_path()).isDir());
     }
 

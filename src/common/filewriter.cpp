@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -22,8 +23,9 @@ namespace {
 const qint64 run_started_ms = QDateTime::currentMSecsSinceEpoch();
 
 // The temporaries Qt makes beside a file it replaces (QSaveFile, and the QTemporaryFile that
-// earlier versions of the program used) are named "<file>.XXXXXX" with six letters or digits. Only a plain file of
-// ours by that name, with no other link to it and older than this run, is taken for a leftover.
+// earlier versions of the program used) are named "<file>.XXXXXX" with six letters or digits.
+// Only a plain file of ours by that name, with no other link to it and older than this run, is
+// taken for a leftover.
 void remove_leftovers_beside(const QString& path)
 {
     const QFileInfo target(path);
