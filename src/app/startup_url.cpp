@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "common/utf8text.h"
 #include "common/whitespace.h"
 
 #include <QDir>
@@ -119,8 +120,53 @@ bool valid_bracketed_host(const QString& host)
     return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
+// A bracketed part anywhere in the host part makes the host proper (after the last "@") a
+// bracketed host, to be checked as an address whether or not it is in brackets itself.
+bool valid_bracketed_netloc(const QString& netloc)
+{
+    const QString host_port = netloc.mid(netloc.lastIndexOf(QLatin1Char('@')) + 1);
+    const qsizetype br = host_port.indexOf(QLatin1Char('['));
+    if (br < 0)
+        return valid_bracketed_host(host_port.left(host_port.indexOf(QLatin1Char(':'))));
+    if (br > 0)
+        return false;
+    const QString bracketed = host_port.mid(1);
+    const qsizetype rb = bracketed.indexOf(QLatin1Char(']'));
+    const QString host = rb < 0 ? bracketed : bracketed.left(rb);
+    const QString port = rb < 0 ? QString() : bracketed.mid(rb + 1);
+    if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
+        return false;
+    return valid_bracketed_host(host);
+}
+
+// A host part whose compatibility form (NFKC, as name lookup would use) gains a delimiter, for
+// example "a\uFF03b" that becomes "a#b", is refused; the delimiters already there do not count.
+bool valid_compatibility_form(const QString& netloc)
+{
+    QString n = netloc;
+    for (QChar d : {QLatin1Char('@'), QLatin1Char(':'), QLatin1Char('#'), QLatin1Char('?')})
+        n.remove(d);
+    const QString normal = n.normalized(QString::NormalizationForm_KC);
+    if (normal == n)
+        return true;
+    for (QChar d : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#'), QLatin1Char('@'), QLatin1Char(':')})
+        if (normal.contains(d))
+            return false;
+    return true;
+}
+
+bool valid_netloc(const QString& netloc)
+{
+    const bool open = netloc.contains(QLatin1Char('[')), close = netloc.contains(QLatin1Char(']'));
+    if (open != close)
+        return false;
+    if (open && !valid_bracketed_netloc(netloc))
+        return false;
+    return valid_compatibility_form(netloc);
+}
+
 // The query of a link, split the way the common URL parsers do; nothing when the link's host
-// part is malformed (an unbalanced or invalid bracketed host).
+// part is malformed (an unbalanced or invalid bracketed host, a delimiter in its NFKC form).
 std::optional<QString> url_query(QString url)
 {
     url.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
@@ -143,23 +189,8 @@ std::optional<QString> url_query(QString url)
                 end = qMin(end, p);
         }
         const QString netloc = url.mid(2, end - 2);
-        const bool open = netloc.contains(QLatin1Char('[')), close = netloc.contains(QLatin1Char(']'));
-        if (open != close)
+        if (!valid_netloc(netloc))
             return std::nullopt;
-        const QString host_port = netloc.mid(netloc.lastIndexOf(QLatin1Char('@')) + 1);
-        const qsizetype br = host_port.indexOf(QLatin1Char('['));
-        if (br >= 0) {
-            if (br > 0)
-                return std::nullopt;
-            const QString bracketed = host_port.mid(1);
-            const qsizetype rb = bracketed.indexOf(QLatin1Char(']'));
-            const QString host = rb < 0 ? bracketed : bracketed.left(rb);
-            const QString port = rb < 0 ? QString() : bracketed.mid(rb + 1);
-            if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
-                return std::nullopt;
-            if (!valid_bracketed_host(host))
-                return std::nullopt;
-        }
         url = url.mid(end);
     }
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
@@ -191,6 +222,11 @@ QString parse_start_url(const QString& first_argument)
     if (raw_arg.startsWith(QLatin1String("http://")) || raw_arg.startsWith(QLatin1String("https://")))
         return raw_arg;
     return {};
+}
+
+QString start_url_from_argument(const char* first_argument)
+{
+    return parse_start_url(utf8_text(first_argument));
 }
 
 QString get_resource_path(const QString& relative_path)
