@@ -33,7 +33,10 @@ private slots:
         QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3)
                                   << QString::fromUtf16(u"a\0b", 3);
         QTest::newRow("invalid byte") << QByteArray("n1\xFF") << "n1" + QString(kFffd) << QString();
-        QTest::newRow("sequence cut at the end") << QByteArray("n1\xE2\x82") << "n1" + QString(2, kFffd) << QString();
+        QTest::newRow("sequence cut at the end") << QByteArray("n1\xE2\x82") << "n1" + QString(kFffd) << QString();
+        QTest::newRow("sequence cut inside") << QByteArray("a\xF0\x9F\x8Ez\xE2\x82\xAC") << "a" + QString(kFffd) + "z\u20AC"
+                                             << QString();
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << QString(3, kFffd) << QString();
         QTest::newRow("lead byte alone at the end") << QByteArray("n1\xF0") << "n1" + QString(kFffd) << QString();
         QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QString(3, kFffd) << QString();
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QString(2, kFffd) << QString();

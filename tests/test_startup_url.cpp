@@ -49,6 +49,10 @@ private slots:
         QTest::newRow("bracketed non-address") << "https://[nothost]/?url=abc" << "";
         QTest::newRow("case-sensitive url=") << "x:/?URL=abc" << "";
         QTest::newRow("url param takes precedence over plain form") << "https://a.example/?x=1&url=" << "";
+        QTest::newRow("escaped U+FEFF at the start of the value kept")
+            << "x:/?url=%EF%BB%BFabc" << QChar(0xFEFF) + QStringLiteral("abc");
+        QTest::newRow("escaped U+FEFF after a bad byte") << "x:/?url=%FF%EF%BB%BF"
+                                                         << QString(QChar(0xFFFD)) + QChar(0xFEFF);
         QTest::newRow("lower-case escapes") << "x:/?url=https%3a%2f%2fa.example%2fv" << "https://a.example/v";
     }
     void start_url()

@@ -20,61 +20,6 @@ QString trim_char(const QString& s, QChar c)
     return s.mid(b, e - b);
 }
 
-// UTF-8 decoding with one U+FFFD per maximal invalid subpart.
-QString decode_utf8_replacing(const std::string& bytes)
-{
-    std::u32string out;
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += char32_t(b);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        char32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            const unsigned char c = j < n ? static_cast<unsigned char>(bytes[j]) : 0;
-            const unsigned char l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
-            if (j >= n || c < l || c > h) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out += ok ? cp : U'\uFFFD';
-        i = j;
-    }
-    return QString::fromStdU32String(out);
-}
-
 int hex_value(char16_t c)
 {
     if (c >= '0' && c <= '9')
@@ -100,13 +45,13 @@ QString decode_query_part(QString s)
             continue;
         }
         if (!pending.empty()) {
-            out += decode_utf8_replacing(pending);
+            out += utf8_text(pending);
             pending.clear();
         }
         out += s.at(i);
     }
     if (!pending.empty())
-        out += decode_utf8_replacing(pending);
+        out += utf8_text(pending);
     return out;
 }
 

@@ -6,7 +6,8 @@
 
 // Text from UTF-8 bytes with every character kept as written. A U+FEFF at the start is a
 // character like any other here, not a byte-order mark: whether a file may begin with one is
-// for the reader of that file to decide. Bytes that are not UTF-8 become U+FFFD.
+// for the reader of that file to decide. Bytes that are not UTF-8 become U+FFFD, one for each
+// maximal invalid subpart (a sequence cut short counts once).
 QString utf8_text(QByteArrayView bytes);
 
 // The same, but nothing unless all the bytes are UTF-8 (a sequence cut off at the end is not).
