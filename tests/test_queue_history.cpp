@@ -84,7 +84,11 @@ private slots:
         a.subtitle_choice = QString();
         a.status = QStringLiteral("Error");
         DownloadTask b = task(12);
-        const std::vector<DownloadTask> tasks = {a, b};
+        // A U+FEFF is a character like any other, also at the start of a text.
+        const QString feff(QChar(0xFEFF));
+        DownloadTask c = {13, feff + "https://c.example/", feff, feff + "x", feff + "Queued", feff,
+                          feff + "/home", feff + "/home/" + feff + ".mp4"};
+        const std::vector<DownloadTask> tasks = {a, b, c};
         QCOMPARE(describe(parse_queue_history(serialize_queue_history(tasks))), describe(tasks));
     }
 
@@ -105,6 +109,10 @@ private slots:
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF[" + element(1) + "]" << QString();
         QTest::newRow("invalid utf-8") << "[" + element(1, ", \"filepath\": \"\xff\"") + "]" << QString();
         QTest::newRow("defaults for missing keys") << "[" + element(1) + "]" << one;
+        QTest::newRow("U+FEFF at the start of texts kept")
+            << "[" + element(1, ", \"filepath\": \"\xEF\xBB\xBF" "f\", \"status\": \"\\ufeffQueued\"") + "]"
+            << QStringLiteral("1|u1|q|English Subtitle|") + QChar(0xFEFF) + "Queued|0%|s|"
+                   + QChar(0xFEFF) + "f";
         QTest::newRow("keys in any order, extra keys dropped")
             << QByteArray("[{\"save_path\": \"s\", \"extra\": [1], \"quality\": \"q\", \"url\": \"u1\", \"id\": 1}]") << one;
         QTest::newRow("present empty values stay")

@@ -187,6 +187,29 @@ private slots:
         if (parsed.kind == YtdlpLine::Kind::FinalPath)
             QCOMPARE(parsed.path, detail);
     }
+
+    // File names as yt-dlp reports them, every character kept (a U+FEFF at the start too).
+    void file_names_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("name");
+        const QByteArray p = PROGRESS_LINE_PREFIX;
+        const QByteArray f = FINAL_PATH_LINE_PREFIX;
+        const QString feff(QChar(0xFEFF));
+        QTest::newRow("final path starting with U+FEFF") << f + "\"\xEF\xBB\xBF/v/a.mp4\"" << feff + "/v/a.mp4";
+        QTest::newRow("final path, escaped U+FEFF") << f + "\"\\ufeff.mp4\"" << feff + ".mp4";
+        QTest::newRow("finished file starting with U+FEFF")
+            << p + "{\"status\": \"finished\", \"filename\": \"\xEF\xBB\xBF" "a.mp4\"}" << feff + "a.mp4";
+        QTest::newRow("finished file, escaped U+FEFF")
+            << p + "{\"status\": \"finished\", \"filename\": \"\\uFEFF\"}" << feff;
+        QTest::newRow("finished without a file name") << p + "{\"status\": \"finished\", \"filename\": 3}" << "";
+    }
+    void file_names()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, name);
+        QCOMPARE(parse_ytdlp_line(line).path, name);
+    }
 };
 
 SORVANE_TEST_MAIN(TestQueueProgress)

@@ -100,6 +100,27 @@ private slots:
         QCOMPARE(app.lang_menu->currentText(), QStringLiteral("Mizo"));
     }
 
+    // A text as read keeps every character; only a byte-order mark before the JSON is refused.
+    void texts_read_as_written_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("U+FEFF at the start of a text") << QByteArray("{\"language\": \"\xEF\xBB\xBF" "English\"}")
+                                                      << QChar(0xFEFF) + QStringLiteral("English");
+        QTest::newRow("escaped U+FEFF at the start") << QByteArray("{\"language\": \"\\ufeffEnglish\"}")
+                                                    << QChar(0xFEFF) + QStringLiteral("English");
+        QTest::newRow("U+FEFF alone") << QByteArray("{\"language\": \"\\uFEFF\"}") << QString(QChar(0xFEFF));
+        QTest::newRow("letters outside ASCII") << QByteArray("{\"language\": \"\xE0\xA4\xB9\"}")
+                                               << QString::fromUtf8("\xE0\xA4\xB9");
+    }
+    void texts_read_as_written()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, language);
+        QVERIFY(write_file(settings_path(), content));
+        QCOMPARE(settings_text(read_settings_file(settings_path()), "language", "Mizo"), language);
+    }
+
     void missing_file_creates_only_the_folder()
     {
         SorvaneApp app;

@@ -49,12 +49,74 @@ private slots:
         QTest::newRow("bracketed non-address") << "https://[nothost]/?url=abc" << "";
         QTest::newRow("case-sensitive url=") << "x:/?URL=abc" << "";
         QTest::newRow("url param takes precedence over plain form") << "https://a.example/?x=1&url=" << "";
+        QTest::newRow("escaped U+FEFF at the start of the value kept")
+            << "x:/?url=%EF%BB%BFabc" << QChar(0xFEFF) + QStringLiteral("abc");
+        QTest::newRow("escaped U+FEFF after a bad byte") << "x:/?url=%FF%EF%BB%BF"
+                                                         << QString(QChar(0xFFFD)) + QChar(0xFEFF);
+        QTest::newRow("lower-case escapes") << "x:/?url=https%3a%2f%2fa.example%2fv" << "https://a.example/v";
     }
     void start_url()
     {
         QFETCH(QString, arg);
         QFETCH(QString, expected);
         QCOMPARE(parse_start_url(arg), expected);
+    }
+
+    // The host part as the URL parser checks it: its compatibility (NFKC) form must not gain a
+    // delimiter, and a bracketed part anywhere makes the host proper an address.
+    void host_check_data()
+    {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fullwidth number sign") << QString::fromUtf8("https://a\uFF03b/?url=x") << "";
+        QTest::newRow("fullwidth solidus") << QString::fromUtf8("https://a\uFF0Fb/?url=x") << "";
+        QTest::newRow("fullwidth question mark") << QString::fromUtf8("https://a\uFF1Fb/?url=x") << "";
+        QTest::newRow("fullwidth commercial at") << QString::fromUtf8("https://a\uFF20b/?url=x") << "";
+        QTest::newRow("fullwidth colon") << QString::fromUtf8("https://a\uFF1Ab/?url=x") << "";
+        QTest::newRow("account of sign expands to a/c") << QString::fromUtf8("https://\u2100.example/?url=x") << "";
+        QTest::newRow("in the user part") << QString::fromUtf8("https://u:p\uFF03@h/?url=x") << "";
+        QTest::newRow("in the port") << QString::fromUtf8("https://h:8\uFF03/?url=x") << "";
+        QTest::newRow("fullwidth full stop is no delimiter") << QString::fromUtf8("https://a\uFF0Eb/?url=x") << "x";
+        QTest::newRow("fraction is no delimiter") << QString::fromUtf8("https://a\u00BDb/?url=x") << "x";
+        QTest::newRow("already normal letters") << QString::fromUtf8("https://\u0127\u0939.example/?url=x") << "x";
+        QTest::newRow("only in the path") << QString::fromUtf8("https://h/\uFF03?url=x") << "x";
+        QTest::newRow("bracketed address before @, name after") << "https://[::1]@h/?url=x" << "";
+        QTest::newRow("bracketed non-address before @") << "https://u[x]@h/?url=x" << "";
+        QTest::newRow("bracketed before @, address after") << "https://[x]@[::1]:8/?url=x" << "x";
+        QTest::newRow("bracketed before @, IPv4 after") << "https://[x]@1.2.3.4/?url=x" << "";
+        QTest::newRow("bracketed before @, future form after") << "https://[x]@v1.a/?url=x" << "x";
+        QTest::newRow("bracketed in the password") << "https://u:[::1]@h:80/?url=x" << "";
+        QTest::newRow("text before the bracket") << "https://x[::1]/?url=x" << "";
+        QTest::newRow("text between bracket and port") << "https://[::1]x/?url=x" << "";
+        QTest::newRow("IPv4 in brackets") << "https://[1.2.3.4]/?url=x" << "";
+        QTest::newRow("future form") << "https://[v7.a:b]/?url=x" << "x";
+        QTest::newRow("bracket only in the path") << "https://h/[x]?url=x" << "x";
+    }
+    void host_check()
+    {
+        QFETCH(QString, arg);
+        QFETCH(QString, expected);
+        QCOMPARE(parse_start_url(arg), expected);
+    }
+
+    // The first argument arrives as bytes: decoded as UTF-8, a U+FEFF at its start is part of it.
+    void argument_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("arg");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("leading U+FEFF: no web link") << QByteArray("\xEF\xBB\xBFhttps://x.example/") << "";
+        QTest::newRow("U+FEFF inside the url value kept")
+            << QByteArray("x:/?url=\xEF\xBB\xBFhttps://x.example/") << QChar(0xFEFF) + QStringLiteral("https://x.example/");
+        QTest::newRow("letters outside ASCII") << QByteArray("https://\xC4\xA7.example/")
+                                               << QString::fromUtf8("https://\xC4\xA7.example/");
+        QTest::newRow("invalid byte replaced") << QByteArray("https://x.example/\xFF")
+                                               << QString::fromUtf8("https://x.example/\xEF\xBF\xBD");
+    }
+    void argument_bytes()
+    {
+        QFETCH(QByteArray, arg);
+        QFETCH(QString, expected);
+        QCOMPARE(start_url_from_argument(arg.constData()), expected);
     }
 
     void resource_path_uses_working_directory()

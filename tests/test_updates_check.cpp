@@ -8,15 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
-using nlohmann::json;
-
 namespace {
 
 // What one finished check reported, in order.
 struct Outcome
 {
     QStringList events;
-    QList<json> notices;
+    QList<JsonValue> notices;
     QList<UpdateOffer> offers;
 };
 
@@ -25,7 +23,7 @@ Outcome run_check()
 {
     Outcome out;
     UpdateCheck check;
-    QObject::connect(&check, &UpdateCheck::notice_received, [&](const json& n) {
+    QObject::connect(&check, &UpdateCheck::notice_received, [&](const JsonValue& n) {
         out.events << "notice";
         out.notices << n;
     });
@@ -46,14 +44,14 @@ QByteArray j(const char* text)
     return QByteArray(text).replace('\'', '"');
 }
 
-QString dumped(const json& value)
+QString dumped(const JsonValue& value)
 {
-    return QString::fromStdString(value.dump());
+    return json_text_form(value);
 }
 
 QString dumped(const QByteArray& text)
 {
-    return dumped(json::parse(text.toStdString()));
+    return dumped(parse_json_answer(text).value());
 }
 
 QByteArray nested_list(int depth)
@@ -139,8 +137,28 @@ private slots:
                                                << QByteArray();
         QTest::newRow("notice handed on as received")
             << QByteArray(j("{'notice':{'id':0,'English':'x','message':null}}"))
-            << QByteArray(j("{'English':'x','id':0,'message':null}")) << QString() << QString() << QByteArray()
+            << QByteArray(j("{'id':0,'English':'x','message':null}")) << QString() << QString() << QByteArray()
             << QByteArray();
+        QTest::newRow("version starting with U+FEFF: no offer")
+            << QByteArray("{\"latest_version\":\"\\uFEFF2.0\",\"update_url\":\"u\"}") << QByteArray() << QString()
+            << QString() << QByteArray() << QByteArray();
+        QTest::newRow("version trimmed of information separators")
+            << QByteArray("{\"latest_version\":\"\\u001c2.0\\u001f\\u3000\",\"update_url\":\"u\"}") << QByteArray()
+            << "2.0" << "u" << QByteArray("false") << QByteArray("{}");
+        QTest::newRow("version a whole number beyond 64 bits")
+            << QByteArray(j("{'latest_version':12345678901234567890123,'update_url':'u'}")) << QByteArray()
+            << "12345678901234567890123" << "u" << QByteArray("false") << QByteArray("{}");
+        QTest::newRow("notice id beyond 64 bits handed on with its digits")
+            << QByteArray(j("{'notice':{'id':99999999999999999999,'message':'m'}}"))
+            << QByteArray(j("{'id':99999999999999999999,'message':'m'}")) << QString() << QString() << QByteArray()
+            << QByteArray();
+        QTest::newRow("numbers beyond a double and NaN read, not refused")
+            << QByteArray(j("{'x':[1e400,-1e400,NaN,Infinity,-Infinity,1e-400],'latest_version':'2.0','update_url':'u',"
+                            "'notice':{'id':'n','message':'m'},'force_update':1e400}"))
+            << QByteArray(j("{'id':'n','message':'m'}")) << "2.0" << "u" << QByteArray("Infinity") << QByteArray("{}");
+        QTest::newRow("unpaired surrogate read, not refused")
+            << QByteArray(j("{'x':'\\ud800','latest_version':'2.0','update_url':'u','notice':{'id':'n','message':'m\\udc00'}}"))
+            << QByteArray(j("{'id':'n','message':'m\\udc00'}")) << "2.0" << "u" << QByteArray("false") << QByteArray("{}");
         QTest::newRow("duplicate key, the last counts")
             << QByteArray(j("{'latest_version':'2.0','latest_version':'0.1','update_url':'u'}")) << QByteArray()
             << QString() << QString() << QByteArray() << QByteArray();
@@ -195,6 +213,8 @@ private slots:
         QTest::newRow("invalid UTF-8 in a text")
             << QByteArray("{\"latest_version\":\"9.0\",\"update_url\":\"u\",\"x\":\"\xC3\x28\"}") << 200 << QString();
         QTest::newRow("UTF-16 body") << QByteArray("\xFF\xFE{\0}\0", 6) << 200 << QString();
+        QTest::newRow("whole number of 4301 digits")
+            << QByteArray(good.chopped(1) + ",\"x\":" + QByteArray(4301, '9') + "}") << 200 << QString();
         QTest::newRow("status 404") << good << 404 << QString();
         QTest::newRow("status 500") << good << 500 << QString();
         QTest::newRow("status 204") << good << 204 << QString();

@@ -16,14 +16,12 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
-using nlohmann::json;
-
 namespace {
 
 // JSON written with single quotes, for readable tables.
-json j(const char* text)
+JsonValue j(const char* text)
 {
-    return json::parse(QByteArray(text).replace('\'', '"').toStdString());
+    return parse_json_answer(QByteArray(text).replace('\'', '"')).value();
 }
 
 const QString kPrompt = QStringLiteral("Version thar a chhuak ta! Tunah i update nghal duh em?");
@@ -75,19 +73,19 @@ private slots:
 
     void texts_data()
     {
-        QTest::addColumn<json>("changelog");
+        QTest::addColumn<JsonValue>("changelog");
         QTest::addColumn<QString>("lang");
-        QTest::addColumn<json>("forced");
+        QTest::addColumn<JsonValue>("forced");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("update");
         QTest::addColumn<QString>("later"); // null: no Later button
         QTest::addColumn<QStringList>("notes");
 
         const QStringList def{kDefaultNote};
-        const json no = false;
+        const JsonValue no = j("false");
         QTest::newRow("empty changelog: all defaults, two bullets")
             << j("{}") << "Mizo" << no << kPrompt << kUpdate << "Later" << def;
-        QTest::newRow("null changelog") << json() << "English" << no << kPrompt << kUpdate << "Later" << def;
+        QTest::newRow("null changelog") << JsonValue() << "English" << no << kPrompt << kUpdate << "Later" << def;
         QTest::newRow("full English entry, three notes in order")
             << j("{'English':{'prompt':'P','btn_update':'U','btn_later':'L','notes':['a','b','c']},"
                  "'Mizo':{'prompt':'ZP'}}")
@@ -107,13 +105,13 @@ private slots:
             << j("{'Mizo':{'notes':[3,null,2.0,'x']}}") << "Mizo" << no << kPrompt << kUpdate << "Later"
             << QStringList{"•  3", "•  None", "•  2.0", "•  x"};
         QTest::newRow("forced: no Later, its text ignored")
-            << j("{'Mizo':{'btn_later':'ZL','btn_update':'ZU'}}") << "Mizo" << json(true) << kPrompt << "ZU"
+            << j("{'Mizo':{'btn_later':'ZL','btn_update':'ZU'}}") << "Mizo" << j("true") << kPrompt << "ZU"
             << QString() << def;
-        QTest::newRow("forced by the text false") << j("{}") << "Mizo" << json("false") << kPrompt << kUpdate
+        QTest::newRow("forced by the text false") << j("{}") << "Mizo" << j("'false'") << kPrompt << kUpdate
                                                   << QString() << def;
-        QTest::newRow("force value 0 is not forced") << j("{}") << "Mizo" << json(0) << kPrompt << kUpdate
+        QTest::newRow("force value 0 is not forced") << j("{}") << "Mizo" << j("0") << kPrompt << kUpdate
                                                      << "Later" << def;
-        QTest::newRow("changelog a text: defaults") << json("notes") << "Mizo" << no << kPrompt << kUpdate
+        QTest::newRow("changelog a text: defaults") << j("'notes'") << "Mizo" << no << kPrompt << kUpdate
                                                     << "Later" << def;
         QTest::newRow("entry a list: defaults, Mizo not used")
             << j("{'English':['a'],'Mizo':{'prompt':'ZP'}}") << "English" << no << kPrompt << kUpdate << "Later"
@@ -128,9 +126,9 @@ private slots:
     }
     void texts()
     {
-        QFETCH(json, changelog);
+        QFETCH(JsonValue, changelog);
         QFETCH(QString, lang);
-        QFETCH(json, forced);
+        QFETCH(JsonValue, forced);
         QFETCH(QString, prompt);
         QFETCH(QString, update);
         QFETCH(QString, later);
@@ -153,10 +151,10 @@ private slots:
 
     void switching_language_replaces_the_notes()
     {
-        const json changelog = j("{'English':{'prompt':'EP','btn_update':'EU','btn_later':'EL',"
+        const JsonValue changelog = j("{'English':{'prompt':'EP','btn_update':'EU','btn_later':'EL',"
                                  "'notes':['1','2','3','4','5']},"
                                  "'Hindi':{'prompt':'HP','btn_update':'HU','btn_later':'HL','notes':['a','b']}}");
-        auto* dlg = new UpdateChangelogDialog(main_, "2.0", "u", changelog, false, "English");
+        auto* dlg = new UpdateChangelogDialog(main_, "2.0", "u", changelog, JsonValue::boolean(false), "English");
         QCOMPARE(note_texts(*dlg).size(), 5);
         dlg->btn_update->setEnabled(false);
 
@@ -177,7 +175,7 @@ private slots:
 
     void frame_and_layout()
     {
-        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", json::object());
+        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", JsonValue::object());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Sorvane - Update Available (v1.2.0)"));
         QLabel* heading = dlg->findChild<QLabel*>("heading");
         QVERIFY(heading);
@@ -208,7 +206,7 @@ private slots:
 
     void forced_dialog_cannot_be_dismissed()
     {
-        QPointer<UpdateChangelogDialog> dlg = new UpdateChangelogDialog(main_, "3.0", "u", json::object(), true);
+        QPointer<UpdateChangelogDialog> dlg = new UpdateChangelogDialog(main_, "3.0", "u", JsonValue::object(), JsonValue::boolean(true));
         QVERIFY(!user_closes(dlg));
         QTest::keyClick(dlg, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -232,7 +230,7 @@ private slots:
     void unforced_dialog_closes_and_deletes_itself()
     {
         QFETCH(QString, how);
-        QPointer<UpdateChangelogDialog> dlg = new UpdateChangelogDialog(main_, "3.0", "u", json::object(), false);
+        QPointer<UpdateChangelogDialog> dlg = new UpdateChangelogDialog(main_, "3.0", "u", JsonValue::object(), JsonValue::boolean(false));
         if (how == "later")
             QTest::mouseClick(dlg->btn_later, Qt::LeftButton);
         else if (how == "close control")
@@ -252,7 +250,7 @@ private slots:
         const QStringList files_before = QDir(app_dir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         main_->setProperty("current_lang", "English");
 
-        auto* dlg = new UpdateChangelogDialog(main_, "2.0", "u", json::object(), false, "English");
+        auto* dlg = new UpdateChangelogDialog(main_, "2.0", "u", JsonValue::object(), JsonValue::boolean(false), "English");
         dlg->on_lang_switch("Hindi");
         dlg->on_lang_switch("Mizo");
         QCoreApplication::processEvents();
@@ -264,7 +262,7 @@ private slots:
 
     void screenshots_in_each_language()
     {
-        const json changelog = j(
+        const JsonValue changelog = j(
             "{'Mizo':{'prompt':'Version thar a chhuak ta! Tunah i update nghal duh em?',"
             "'btn_update':'Update Rawh ⚡','btn_later':'Nakinah',"
             "'notes':['Download chak zawk a ni ta.','Queue-ah video 12 thlenga dah theih.']},"
@@ -277,19 +275,19 @@ private slots:
             "'btn_update':'\\u0905\\u092d\\u0940 \\u0905\\u092a\\u0921\\u0947\\u091f \\u0915\\u0930\\u0947\\u0902 \\u26a1',"
             "'btn_later':'\\u092c\\u093e\\u0926 \\u092e\\u0947\\u0902',"
             "'notes':['\\u0924\\u0947\\u091c\\u093c \\u0921\\u093e\\u0909\\u0928\\u0932\\u094b\\u0921\\u0964']}}");
-        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", changelog, false, "Mizo");
+        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", changelog, JsonValue::boolean(false), "Mizo");
         for (const QString lang : {"Mizo", "English", "Hindi"}) {
             dlg->on_lang_switch(lang);
             QCoreApplication::processEvents();
             const QString path = QDir::temp().filePath("sorvane_update_dialog_" + lang + ".png");
             QVERIFY(dlg->grab().save(path));
         }
-        auto* plain = new UpdateChangelogDialog(main_, "1.2.0", "u", json(), false, "Hindi");
+        auto* plain = new UpdateChangelogDialog(main_, "1.2.0", "u", JsonValue(), JsonValue::boolean(false), "Hindi");
         QCoreApplication::processEvents();
         QVERIFY(plain->grab().save(QDir::temp().filePath("sorvane_update_dialog_defaults.png")));
 
         // Forced, under a dark look set after the dialog was made (the look can change while it is open).
-        auto* forced = new UpdateChangelogDialog(main_, "1.2.0", "u", changelog, true, "English");
+        auto* forced = new UpdateChangelogDialog(main_, "1.2.0", "u", changelog, JsonValue::boolean(true), "English");
         const QPalette light = QApplication::palette();
         QPalette dark = light;
         dark.setColor(QPalette::Window, QColor("#242424"));

@@ -9,14 +9,12 @@
 #include <QFile>
 #include <QTest>
 
-using nlohmann::json;
-
 namespace {
 
 // JSON written with single quotes, for readable tables.
-json j(const char* text)
+JsonValue j(const char* text)
 {
-    return json::parse(QByteArray(text).replace('\'', '"').toStdString());
+    return parse_json_answer(QByteArray(text).replace('\'', '"')).value();
 }
 
 // A null array means "no file".
@@ -57,7 +55,7 @@ private slots:
 
     void notice_data()
     {
-        QTest::addColumn<json>("notice");
+        QTest::addColumn<JsonValue>("notice");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QByteArray>("stored");   // seen file before; null: no file
         QTest::addColumn<QString>("title");       // expected box title; null: no box
@@ -98,6 +96,34 @@ private slots:
         QTest::newRow("stored file not UTF-8 counts as nothing stored")
             << j("{'id':'n1','message':'M'}") << "Mizo" << QByteArray("n1\xFF") << "Notice" << "M"
             << QByteArray("n1");
+        QTest::newRow("stored file cut inside a sequence counts as nothing stored")
+            << j("{'id':'n1','message':'M'}") << "Mizo" << QByteArray("n1\xE2\x82") << "Notice" << "M"
+            << QByteArray("n1");
+        QTest::newRow("stored id with information separators matches")
+            << j("{'id':'n1','message':'M'}") << "Mizo" << QByteArray("\x1cn1\x1f\xE3\x80\x80") << QString()
+            << QString() << QByteArray("\x1cn1\x1f\xE3\x80\x80");
+        QTest::newRow("stored U+FEFF is part of the id") << j("{'id':'n1','message':'M'}") << "Mizo"
+                                                       << QByteArray("\xEF\xBB\xBFn1") << "Notice" << "M"
+                                                       << QByteArray("n1");
+        QTest::newRow("id starting with U+FEFF matches the stored one")
+            << j("{'id':'\\ufeffn1','message':'M'}") << "Mizo" << QByteArray("\xEF\xBB\xBFn1") << QString()
+            << QString() << QByteArray("\xEF\xBB\xBFn1");
+        QTest::newRow("id starting with U+FEFF stored with it")
+            << j("{'id':'\\ufeffn1','message':'M'}") << "Mizo" << QByteArray("n1") << "Notice" << "M"
+            << QByteArray("\xEF\xBB\xBFn1");
+        QTest::newRow("id beyond 64 bits stored with its digits")
+            << j("{'id':99999999999999999999,'message':'M'}") << "Mizo" << none << "Notice" << "M"
+            << QByteArray("99999999999999999999");
+        QTest::newRow("a later id beyond 64 bits is another id")
+            << j("{'id':100000000000000000000,'message':'M'}") << "Mizo" << QByteArray("99999999999999999999")
+            << "Notice" << "M" << QByteArray("100000000000000000000");
+        QTest::newRow("id -0 is 0, never shown") << j("{'id':-0,'message':'M'}") << "Mizo" << none << QString()
+                                                << QString() << none;
+        QTest::newRow("id 1e400 shown as inf") << j("{'id':1e400,'message':'M'}") << "Mizo" << none << "Notice" << "M"
+                                              << QByteArray("inf");
+        QTest::newRow("id with an unpaired surrogate cannot be stored")
+            << j("{'id':'n\\ud800','message':'M'}") << "Mizo" << QByteArray("old") << "Notice" << "M"
+            << QByteArray("old");
         QTest::newRow("message missing") << j("{'id':'n1','title':'T'}") << "Mizo" << QByteArray("old")
                                          << QString() << QString() << QByteArray("old");
         QTest::newRow("message empty") << j("{'id':'n1','message':''}") << "Mizo" << QByteArray("old") << QString()
@@ -138,7 +164,7 @@ private slots:
     }
     void notice()
     {
-        QFETCH(json, notice);
+        QFETCH(JsonValue, notice);
         QFETCH(QString, lang);
         QFETCH(QByteArray, stored);
         QFETCH(QString, title);
@@ -164,7 +190,7 @@ private slots:
     void id_with_blanks_is_shown_at_every_start()
     {
         RecordingPrompter boxes;
-        const json notice = j("{'id':' n1','message':'M'}");
+        const JsonValue notice = j("{'id':' n1','message':'M'}");
         handle_broadcast_notice(nullptr, notice, "Mizo");
         handle_broadcast_notice(nullptr, notice, "Mizo");
         QCOMPARE(boxes.boxes.size(), 2);

@@ -8,8 +8,6 @@
 
 #include <QTest>
 
-using nlohmann::json;
-
 namespace {
 
 std::optional<OsRelease> failing_query()
@@ -49,12 +47,20 @@ private slots:
         QTest::newRow("list of a false value") << QByteArray("[0]") << true;
         QTest::newRow("empty object") << QByteArray("{}") << false;
         QTest::newRow("object with a null") << QByteArray("{\"a\":null}") << true;
+        QTest::newRow("whole number beyond 64 bits") << QByteArray("99999999999999999999") << true;
+        QTest::newRow("negative zero integer") << QByteArray("-0") << false;
+        QTest::newRow("too large for a double") << QByteArray("1e400") << true;
+        QTest::newRow("too small for a double") << QByteArray("-1e-400") << false;
+        QTest::newRow("NaN") << QByteArray("NaN") << true;
+        QTest::newRow("-Infinity") << QByteArray("-Infinity") << true;
+        QTest::newRow("unpaired surrogate") << QByteArray("\"\\ud800\"") << true;
+        QTest::newRow("U+FEFF alone") << QByteArray("\"\\ufeff\"") << true;
     }
     void truth()
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, expected);
-        QCOMPARE(json_truth(json::parse(value.toStdString())), expected);
+        QCOMPARE(json_truth(parse_json_answer(value).value()), expected);
     }
 
     void text_form_data()
@@ -86,12 +92,68 @@ private slots:
         QTest::newRow("false") << QByteArray("false") << "False";
         QTest::newRow("list") << QByteArray("[1, \"a\"]") << "[1,\"a\"]";
         QTest::newRow("object") << QByteArray("{\"k\": 2.0}") << "{\"k\":2.0}";
+        QTest::newRow("object keeps the order of first appearance, last value")
+            << QByteArray("{\"b\": 1, \"a\": 2, \"b\": \"x\\ny\"}") << "{\"b\":\"x\\ny\",\"a\":2}";
+        QTest::newRow("whole number beyond 64 bits") << QByteArray("99999999999999999999") << "99999999999999999999";
+        QTest::newRow("negative beyond 64 bits") << QByteArray("-12345678901234567890123") << "-12345678901234567890123";
+        QTest::newRow("4300 digits") << QByteArray(4300, '7') << QString(4300, QLatin1Char('7'));
+        QTest::newRow("negative zero integer") << QByteArray("-0") << "0";
+        QTest::newRow("beyond the largest double") << QByteArray("1.7976931348623159e308") << "inf";
+        QTest::newRow("1e400") << QByteArray("1e400") << "inf";
+        QTest::newRow("-1e400") << QByteArray("-1e400") << "-inf";
+        QTest::newRow("huge exponent") << QByteArray("0.001e99999999999999999999") << "inf";
+        QTest::newRow("below the smallest double") << QByteArray("2e-324") << "0.0";
+        QTest::newRow("negative, below the smallest") << QByteArray("-1e-400") << "-0.0";
+        QTest::newRow("smallest double") << QByteArray("5e-324") << "5e-324";
+        QTest::newRow("Infinity") << QByteArray("Infinity") << "inf";
+        QTest::newRow("-Infinity") << QByteArray("-Infinity") << "-inf";
+        QTest::newRow("NaN") << QByteArray("NaN") << "nan";
+        QTest::newRow("list of numbers beyond range") << QByteArray("[1e400, NaN, 99999999999999999999]")
+                                                      << "[inf,nan,99999999999999999999]";
+        QTest::newRow("unpaired high surrogate") << QByteArray("\"a\\ud800\"") << "a" + QString(QChar(0xD800));
+        QTest::newRow("unpaired low surrogate") << QByteArray("\"\\udc00\"") << QString(QChar(0xDC00));
+        QTest::newRow("surrogate pair joined") << QByteArray("\"\\ud83c\\udfac\"") << QString::fromUcs4(U"\U0001F3AC");
+        QTest::newRow("low then high stay apart") << QByteArray("\"\\udc00\\ud800\"")
+                                                  << QString(QChar(0xDC00)) + QChar(0xD800);
+        QTest::newRow("high before a letter escape") << QByteArray("\"\\ud800\\u0041\"") << QChar(0xD800) + QString("A");
+        QTest::newRow("high, then a pair") << QByteArray("\"\\ud800\\ud83c\\udfac\"")
+                                          << QChar(0xD800) + QString::fromUcs4(U"\U0001F3AC");
+        QTest::newRow("escaped U+FEFF at the start") << QByteArray("\"\\uFEFF2.0\"") << QChar(0xFEFF) + QString("2.0");
+        QTest::newRow("raw U+FEFF at the start") << QByteArray("\"\xEF\xBB\xBF" "2.0\"") << QChar(0xFEFF) + QString("2.0");
+        QTest::newRow("escapes") << QByteArray("\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\x7f\"")
+                                 << QString::fromUtf8("\"\\/\b\f\n\r\t\xC3\xA9\x7f");
     }
     void text_form()
     {
         QFETCH(QByteArray, value);
         QFETCH(QString, expected);
-        QCOMPARE(json_text_form(json::parse(value.toStdString())), expected);
+        QCOMPARE(json_text_form(parse_json_answer(value).value()), expected);
+    }
+
+    // What the reader refuses, as the server's maker reads JSON; every other case here is read.
+    void reader_refuses_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refused");
+        const QList<QByteArray> refused = {
+            "", " ", "\xEF\xBB\xBF{}", "{} x", "[1,]", "{\"a\":1,}", "01", "1.", ".5", "-", "+1", "1e", "-NaN",
+            "nan", "infinity", "\"\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"a\nb\"", "\"a\tb\"", "\"abc",
+            "{'a':1}", "[1 2]", "\"\\ud800\\uZZZZ\"", "{1:2}", "[", "{\"a\"}", QByteArray("\0", 1), "\"\\",
+            "\"a\xFF\"", "\"a\xE2\x82\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", QByteArray(4301, '1'),
+            "-" + QByteArray(4301, '1'), QByteArray(991, '[') + QByteArray(991, ']'), "[] \xEF\xBB\xBF"};
+        for (const QByteArray& b : refused)
+            QTest::newRow(("refused: " + b.left(40).toPercentEncoding(" {}[]\"'\\:,")).constData()) << b << true;
+        const QList<QByteArray> read = {
+            " \t\r\n{}\n ", "\"\x7f\"", "1E+2", "-0.0e-0", "[-Infinity,NaN]", "-" + QByteArray(4300, '1'),
+            QByteArray(990, '[') + QByteArray(990, ']'), "{\"\\ud800\":1}", "\"\xEF\xBB\xBF\"", "1 "};
+        for (const QByteArray& b : read)
+            QTest::newRow(("read: " + b.left(40).toPercentEncoding(" {}[]\"'\\:,")).constData()) << b << false;
+    }
+    void reader_refuses()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refused);
+        QCOMPARE(!parse_json_answer(body).has_value(), refused);
     }
 
     void newer_data()

@@ -23,7 +23,7 @@ void configure_application(QApplication& app)
 int run_app(int argc, char** argv)
 {
     // The first argument is read before Qt takes its own options from the command line.
-    const QString initial_url = argc > 1 ? parse_start_url(QString::fromLocal8Bit(argv[1])) : QString();
+    const QString initial_url = argc > 1 ? start_url_from_argument(argv[1]) : QString();
     QApplication app(argc, argv);
     configure_application(app);
     SorvaneApp window;

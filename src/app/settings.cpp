@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/utf8text.h"
+
 nlohmann::json default_settings()
 {
     return nlohmann::ordered_json{{"language", "Mizo"}, {"theme", "Dark"}};
@@ -39,5 +41,5 @@ QString settings_text(const nlohmann::json& settings, const char* key, const QSt
     const auto it = settings.find(key);
     if (it == settings.end() || !it->is_string())
         return fallback;
-    return QString::fromStdString(it->get<std::string>());
+    return utf8_text(it->get_ref<const std::string&>());
 }

@@ -11,6 +11,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+class JsonValue;
+
 #include "common/constants.h"
 #include "app/langstrings.h"
 #include "queue/downloadtask.h"
@@ -90,7 +92,7 @@ public:
     // Update check and notices.
     void check_for_updates_background();
     bool _is_newer(const QString& latest, const QString& current) const;
-    void _handle_broadcast_notice(const nlohmann::json& notice);
+    void _handle_broadcast_notice(const JsonValue& notice);
 
     // The option values that new tasks take.
     QString save_dir_var() const;

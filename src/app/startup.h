@@ -4,6 +4,8 @@
 
 // The start URL that the first command-line argument names, or the empty text.
 QString parse_start_url(const QString& first_argument);
+// The same for the argument as the command line gives it, as bytes.
+QString start_url_from_argument(const char* first_argument);
 
 // The resource file's path in the resource folder (the current working directory). The file's
 // existence is not tested.

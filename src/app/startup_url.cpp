@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "common/utf8text.h"
 #include "common/whitespace.h"
 
 #include <QDir>
@@ -17,61 +18,6 @@ QString trim_char(const QString& s, QChar c)
     while (e > b && s.at(e - 1) == c)
         --e;
     return s.mid(b, e - b);
-}
-
-// UTF-8 decoding with one U+FFFD per maximal invalid subpart.
-QString decode_utf8_replacing(const std::string& bytes)
-{
-    std::u32string out;
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += char32_t(b);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        char32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            const unsigned char c = j < n ? static_cast<unsigned char>(bytes[j]) : 0;
-            const unsigned char l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
-            if (j >= n || c < l || c > h) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out += ok ? cp : U'\uFFFD';
-        i = j;
-    }
-    return QString::fromStdU32String(out);
 }
 
 int hex_value(char16_t c)
@@ -99,13 +45,13 @@ QString decode_query_part(QString s)
             continue;
         }
         if (!pending.empty()) {
-            out += decode_utf8_replacing(pending);
+            out += utf8_text(pending);
             pending.clear();
         }
         out += s.at(i);
     }
     if (!pending.empty())
-        out += decode_utf8_replacing(pending);
+        out += utf8_text(pending);
     return out;
 }
 
@@ -119,8 +65,53 @@ bool valid_bracketed_host(const QString& host)
     return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
+// A bracketed part anywhere in the host part makes the host proper (after the last "@") a
+// bracketed host, to be checked as an address whether or not it is in brackets itself.
+bool valid_bracketed_netloc(const QString& netloc)
+{
+    const QString host_port = netloc.mid(netloc.lastIndexOf(QLatin1Char('@')) + 1);
+    const qsizetype br = host_port.indexOf(QLatin1Char('['));
+    if (br < 0)
+        return valid_bracketed_host(host_port.left(host_port.indexOf(QLatin1Char(':'))));
+    if (br > 0)
+        return false;
+    const QString bracketed = host_port.mid(1);
+    const qsizetype rb = bracketed.indexOf(QLatin1Char(']'));
+    const QString host = rb < 0 ? bracketed : bracketed.left(rb);
+    const QString port = rb < 0 ? QString() : bracketed.mid(rb + 1);
+    if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
+        return false;
+    return valid_bracketed_host(host);
+}
+
+// A host part whose compatibility form (NFKC, as name lookup would use) gains a delimiter, for
+// example "a\uFF03b" that becomes "a#b", is refused; the delimiters already there do not count.
+bool valid_compatibility_form(const QString& netloc)
+{
+    QString n = netloc;
+    for (QChar d : {QLatin1Char('@'), QLatin1Char(':'), QLatin1Char('#'), QLatin1Char('?')})
+        n.remove(d);
+    const QString normal = n.normalized(QString::NormalizationForm_KC);
+    if (normal == n)
+        return true;
+    for (QChar d : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#'), QLatin1Char('@'), QLatin1Char(':')})
+        if (normal.contains(d))
+            return false;
+    return true;
+}
+
+bool valid_netloc(const QString& netloc)
+{
+    const bool open = netloc.contains(QLatin1Char('[')), close = netloc.contains(QLatin1Char(']'));
+    if (open != close)
+        return false;
+    if (open && !valid_bracketed_netloc(netloc))
+        return false;
+    return valid_compatibility_form(netloc);
+}
+
 // The query of a link, split the way the common URL parsers do; nothing when the link's host
-// part is malformed (an unbalanced or invalid bracketed host).
+// part is malformed (an unbalanced or invalid bracketed host, a delimiter in its NFKC form).
 std::optional<QString> url_query(QString url)
 {
     url.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
@@ -143,23 +134,8 @@ std::optional<QString> url_query(QString url)
                 end = qMin(end, p);
         }
         const QString netloc = url.mid(2, end - 2);
-        const bool open = netloc.contains(QLatin1Char('[')), close = netloc.contains(QLatin1Char(']'));
-        if (open != close)
+        if (!valid_netloc(netloc))
             return std::nullopt;
-        const QString host_port = netloc.mid(netloc.lastIndexOf(QLatin1Char('@')) + 1);
-        const qsizetype br = host_port.indexOf(QLatin1Char('['));
-        if (br >= 0) {
-            if (br > 0)
-                return std::nullopt;
-            const QString bracketed = host_port.mid(1);
-            const qsizetype rb = bracketed.indexOf(QLatin1Char(']'));
-            const QString host = rb < 0 ? bracketed : bracketed.left(rb);
-            const QString port = rb < 0 ? QString() : bracketed.mid(rb + 1);
-            if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
-                return std::nullopt;
-            if (!valid_bracketed_host(host))
-                return std::nullopt;
-        }
         url = url.mid(end);
     }
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
@@ -191,6 +167,11 @@ QString parse_start_url(const QString& first_argument)
     if (raw_arg.startsWith(QLatin1String("http://")) || raw_arg.startsWith(QLatin1String("https://")))
         return raw_arg;
     return {};
+}
+
+QString start_url_from_argument(const char* first_argument)
+{
+    return parse_start_url(utf8_text(first_argument));
 }
 
 QString get_resource_path(const QString& relative_path)

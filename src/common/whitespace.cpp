@@ -1,7 +1,5 @@
 #include "common/whitespace.h"
 
-#include <string>
-
 namespace {
 
 bool is_white_space(char32_t c)
@@ -15,11 +13,12 @@ bool is_white_space(char32_t c)
 
 QString trim_white_space(const QString& text)
 {
-    const std::u32string u = text.toStdU32String();
-    size_t b = 0, e = u.size();
-    while (b < e && is_white_space(u[b]))
+    // Every white-space character lies in the Basic Multilingual Plane, so UTF-16 units can be
+    // tested one by one; the text is not converted, which would drop a U+FEFF at its start.
+    qsizetype b = 0, e = text.size();
+    while (b < e && is_white_space(text.at(b).unicode()))
         ++b;
-    while (e > b && is_white_space(u[e - 1]))
+    while (e > b && is_white_space(text.at(e - 1).unicode()))
         --e;
-    return QString::fromStdU32String(u.substr(b, e - b));
+    return text.mid(b, e - b);
 }

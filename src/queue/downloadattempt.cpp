@@ -270,10 +270,7 @@ void DownloadAttempt::handle_line(const QByteArray& line)
         if (status == "downloading") {
             emit progress(progress_texts(parsed.record));
         } else if (status == "finished") {
-            const auto name = parsed.record.find("filename");
-            last_finished_ = name != parsed.record.end() && name->is_string()
-                                 ? QString::fromStdString(name->get<std::string>())
-                                 : QString();
+            last_finished_ = parsed.path;
             emit file_finished(last_finished_);
         }
     }

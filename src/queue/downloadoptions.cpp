@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8text.h"
+
 namespace {
 
 const QString AUDIO_ONLY = QStringLiteral("Audio Only (MP3)");
@@ -17,7 +19,7 @@ QString protocol_of(const nlohmann::json& record)
     const auto it = record.find("protocol");
     if (it == record.end() || !it->is_string())
         return {};
-    return QString::fromStdString(it->get<std::string>()).toLower();
+    return utf8_text(it->get_ref<const std::string&>()).toLower();
 }
 
 double size_field(const nlohmann::json& meta, const char* key)

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8text.h"
+
 namespace {
 
 void append_json_string(QByteArray& out, const QString& text)
@@ -47,7 +49,7 @@ std::optional<QString> text_field(const nlohmann::json& element, const char* key
         return fallback;
     if (!it->is_string())
         return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return utf8_text(it->get_ref<const std::string&>());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/utf8text.h"
 #include "queue/downloadoptions.h"
 
 namespace {
@@ -34,6 +35,9 @@ YtdlpLine parse_ytdlp_line(const QByteArray& line)
             const auto status = record.find("status");
             if (status != record.end() && status->is_string()) {
                 out.kind = YtdlpLine::Kind::Progress;
+                const auto name = record.find("filename");
+                if (name != record.end() && name->is_string())
+                    out.path = utf8_text(name->get_ref<const std::string&>());
                 out.record = std::move(record);
             }
         }
@@ -41,7 +45,7 @@ YtdlpLine parse_ytdlp_line(const QByteArray& line)
         const nlohmann::json path = nlohmann::json::parse(rest.constBegin(), rest.constEnd(), nullptr, false);
         if (path.is_string() && !path.get_ref<const std::string&>().empty()) {
             out.kind = YtdlpLine::Kind::FinalPath;
-            out.path = QString::fromStdString(path.get<std::string>());
+            out.path = utf8_text(path.get_ref<const std::string&>());
         }
     }
     return out;

@@ -11,7 +11,7 @@ struct YtdlpLine
     enum class Kind { Other, Progress, FinalPath };
     Kind kind = Kind::Other;
     nlohmann::json record; // Progress: an object whose "status" is text
-    QString path;          // FinalPath: the file after post-processing
+    QString path;          // FinalPath: the file after post-processing; Progress: its "filename" text, if any
 };
 
 // Reads one output line; anything but a well-formed record of ours is Kind::Other.

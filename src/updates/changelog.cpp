@@ -10,41 +10,37 @@ const QString kDefaultLater = QStringLiteral("Later");
 const QString kDefaultNote = QStringLiteral("• System stability and performance improvements.");
 const QString kBullet = QStringLiteral("•  ");
 
-const nlohmann::json* truthy_value(const nlohmann::json& object, const std::string& key)
+const JsonValue* truthy_value(const JsonValue& object, QStringView key)
 {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || !json_truth(*it))
-        return nullptr;
-    return &*it;
+    const JsonValue* v = object.find(key);
+    return v && json_truth(*v) ? v : nullptr;
 }
 
-QString text_or(const nlohmann::json& entry, const char* key, const QString& fallback)
+QString text_or(const JsonValue& entry, const char16_t* key, const QString& fallback)
 {
-    const nlohmann::json* v = truthy_value(entry, key);
+    const JsonValue* v = truthy_value(entry, key);
     return v ? json_text_form(*v) : fallback;
 }
 
 } // namespace
 
-ChangelogTexts choose_changelog_texts(const nlohmann::json& changelog_data, const QString& lang)
+ChangelogTexts choose_changelog_texts(const JsonValue& changelog_data, const QString& lang)
 {
-    const nlohmann::json* entry = truthy_value(changelog_data, lang.toStdString());
+    const JsonValue* entry = truthy_value(changelog_data, lang);
     if (!entry)
-        entry = truthy_value(changelog_data, "Mizo");
-    static const nlohmann::json empty = nlohmann::json::object();
+        entry = truthy_value(changelog_data, u"Mizo");
+    static const JsonValue empty = JsonValue::object();
     // An entry that is not an object (a text, a list) is read as an empty one.
-    const nlohmann::json& chosen = entry && entry->is_object() ? *entry : empty;
+    const JsonValue& chosen = entry && entry->is_object() ? *entry : empty;
 
     ChangelogTexts out;
-    out.prompt = text_or(chosen, "prompt", kDefaultPrompt);
-    out.btn_update = text_or(chosen, "btn_update", kDefaultUpdate);
-    out.btn_later = text_or(chosen, "btn_later", kDefaultLater);
+    out.prompt = text_or(chosen, u"prompt", kDefaultPrompt);
+    out.btn_update = text_or(chosen, u"btn_update", kDefaultUpdate);
+    out.btn_later = text_or(chosen, u"btn_later", kDefaultLater);
 
-    const nlohmann::json* notes = truthy_value(chosen, "notes");
-    if (notes && notes->is_array()) {
-        for (const auto& note : *notes)
+    const JsonValue* notes = truthy_value(chosen, u"notes");
+    if (notes && notes->is_list()) {
+        for (const JsonValue& note : notes->items())
             out.notes.append(kBullet + json_text_form(note));
     } else {
         out.notes.append(kBullet + kDefaultNote);

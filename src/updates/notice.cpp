@@ -2,52 +2,46 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "common/appdir.h"
 #include "common/filewriter.h"
 #include "common/prompter.h"
+#include "common/utf8text.h"
+#include "common/whitespace.h"
 #include "updates/jsonvalue.h"
 
 namespace {
 
-const nlohmann::json* find_key(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
 
 // How a title or message that is not a text goes into the box: null as nothing, any other
 // value in its text form.
-QString box_text(const nlohmann::json& value)
+QString box_text(const JsonValue& value)
 {
     return value.is_null() ? QString() : json_text_form(value);
 }
 
 } // namespace
 
-NoticeContent choose_notice_content(const nlohmann::json& notice, const QString& current_lang)
+NoticeContent choose_notice_content(const JsonValue& notice, const QString& current_lang)
 {
     NoticeContent out;
     if (!notice.is_object())
         return out;
 
-    const std::string lang = current_lang.toStdString();
-    const nlohmann::json* entry = find_key(notice, lang.c_str());
+    const JsonValue* entry = notice.find(current_lang);
     if (!entry || !json_truth(*entry))
-        entry = find_key(notice, "Mizo");
+        entry = notice.find(u"Mizo");
 
     // A language entry replaces the top-level title and message as a pair.
-    const nlohmann::json& source = entry && entry->is_object() ? *entry : notice;
-    const nlohmann::json* title = find_key(source, "title");
-    const nlohmann::json* message = find_key(source, "message");
+    const JsonValue& source = entry && entry->is_object() ? *entry : notice;
+    const JsonValue* title = source.find(u"title");
+    const JsonValue* message = source.find(u"message");
     out.title = title ? box_text(*title) : QStringLiteral("Notice");
     out.message = message ? box_text(*message) : QString();
     out.has_message = message && json_truth(*message);
 
-    const nlohmann::json* id = find_key(notice, "id");
+    const JsonValue* id = notice.find(u"id");
     out.id = id ? json_text_form(*id) : QStringLiteral("0");
     return out;
 }
@@ -72,21 +66,26 @@ QString read_last_notice_id()
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QString();
-    // Strict UTF-8; a leading byte-order mark is kept as part of the text.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decode(bytes);
-    if (decode.hasError())
+    // Strict UTF-8, a sequence cut off at the end included; a leading U+FEFF is part of the text.
+    const std::optional<QString> text = strict_utf8_text(bytes);
+    if (!text)
         return QString();
-    return text.trimmed();
+    return trim_white_space(*text);
 }
 
 void write_last_notice_id(const QString& id)
 {
+    // An id holding an unpaired surrogate has no UTF-8 form: nothing is stored, rather than a
+    // substitute that would never match it.
+    QStringEncoder encode(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray bytes = encode(id);
+    if (encode.hasError())
+        return;
     // The temporary file lives beside the target, so a missing folder fails there and is not made.
-    save_file_in_background(seen_notice_path(), id.toUtf8());
+    save_file_in_background(seen_notice_path(), bytes);
 }
 
-void handle_broadcast_notice(QWidget* parent, const nlohmann::json& notice, const QString& current_lang)
+void handle_broadcast_notice(QWidget* parent, const JsonValue& notice, const QString& current_lang)
 {
     const NoticeContent content = choose_notice_content(notice, current_lang);
     if (!notice_should_show(content, read_last_notice_id()))

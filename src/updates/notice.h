@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "updates/jsonvalue.h"
 
 class QWidget;
 
@@ -17,7 +17,7 @@ struct NoticeContent
 
 // Picks the language entry for `current_lang` (falling back on "Mizo", then the top level)
 // and reads id, title and message.
-NoticeContent choose_notice_content(const nlohmann::json& notice, const QString& current_lang);
+NoticeContent choose_notice_content(const JsonValue& notice, const QString& current_lang);
 
 // Whether a notice is to be shown, given the id stored as the last one shown.
 bool notice_should_show(const NoticeContent& content, const QString& last_id);
@@ -34,4 +34,4 @@ void write_last_notice_id(const QString& id);
 
 // Shows a notice once per id: picks its text, compares its id with the stored one, shows the
 // information box and, once the box is closed, stores the id.
-void handle_broadcast_notice(QWidget* parent, const nlohmann::json& notice, const QString& current_lang);
+void handle_broadcast_notice(QWidget* parent, const JsonValue& notice, const QString& current_lang);

@@ -6,20 +6,20 @@
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "updates/jsonvalue.h"
 
 // The configuration server's answer, as the update check reads it.
 struct RemoteConfig
 {
     QString latest_ver;                     // text form of "latest_version", trimmed; "" when missing
-    nlohmann::json update_url = "";         // the download address: "update_url" when true, else "download_url"
-    nlohmann::json is_forced = false;       // "force_update" as received
-    nlohmann::json changelog_data = nlohmann::json::object(); // "changelog" as received (null stays null)
-    std::optional<nlohmann::json> notice;   // "notice" when it is an object with at least one key
+    JsonValue update_url = JsonValue::text({}); // the download address: "update_url" when true, else "download_url"
+    JsonValue is_forced = JsonValue::boolean(false); // "force_update" as received
+    JsonValue changelog_data = JsonValue::object();  // "changelog" as received (null stays null)
+    std::optional<JsonValue> notice;                 // "notice" when it is an object with at least one key
 };
 
 // Reads an answer body: strict UTF-8 without a byte-order mark, one JSON text whose top level
-// is an object. Nothing when the body is anything else.
+// is an object, read as parse_json_answer reads it. Nothing when the body is anything else.
 std::optional<RemoteConfig> parse_remote_config(const QByteArray& body);
 
 // Whether the answer offers an update over `current`: a version is named, it is newer (asked

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "updates/jsonvalue.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -15,8 +15,8 @@ struct UpdateOffer
 {
     QString new_version;          // the trimmed version text
     QString download_url;         // the download address (text form)
-    nlohmann::json changelog_data; // "changelog" as received
-    nlohmann::json is_forced;      // "force_update" as received, judged by its truth
+    JsonValue changelog_data;     // "changelog" as received
+    JsonValue is_forced;          // "force_update" as received, judged by its truth
 };
 
 // The once-per-run question to the configuration server: one GET, in the background, that
@@ -33,7 +33,7 @@ public:
 
 signals:
     // The answer carries a notice (an object with at least one key); always before update_offered.
-    void notice_received(nlohmann::json notice);
+    void notice_received(JsonValue notice);
     // The answer names a newer version and a download address.
     void update_offered(UpdateOffer offer);
     // The check is over, whatever its outcome.
@@ -48,4 +48,3 @@ private:
 };
 
 Q_DECLARE_METATYPE(UpdateOffer)
-Q_DECLARE_METATYPE(nlohmann::json)

@@ -26,11 +26,11 @@ const char* kLaterStyle = "QPushButton { background-color: #3f3f46; color: #DCE4
 } // namespace
 
 UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new_version,
-                                             const QString& download_url_, const nlohmann::json& changelog_data_,
-                                             const nlohmann::json& is_forced_, const QString& initial_lang)
+                                             const QString& download_url_, const JsonValue& changelog_data_,
+                                             const JsonValue& is_forced_, const QString& initial_lang)
     : QDialog(parent),
       download_url(download_url_),
-      changelog_data(json_truth(changelog_data_) ? changelog_data_ : nlohmann::json::object()),
+      changelog_data(json_truth(changelog_data_) ? changelog_data_ : JsonValue::object()),
       is_forced(is_forced_),
       current_lang(initial_lang)
 {

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "updates/jsonvalue.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +19,7 @@ class UpdateChangelogDialog final : public QDialog
     Q_OBJECT
 public:
     UpdateChangelogDialog(QWidget* parent, const QString& new_version, const QString& download_url,
-                          const nlohmann::json& changelog_data, const nlohmann::json& is_forced = false,
+                          const JsonValue& changelog_data, const JsonValue& is_forced = JsonValue::boolean(false),
                           const QString& initial_lang = QStringLiteral("Mizo"));
 
     // Sets the dialog's language and relabels it; the main window's language is not touched.
@@ -32,8 +32,8 @@ public:
     bool forced() const;
 
     const QString download_url;     // address of the new executable; never changed
-    nlohmann::json changelog_data;  // the "changelog" value; an empty object when it counted as false
-    const nlohmann::json is_forced; // as received; judged by its truth
+    JsonValue changelog_data;       // the "changelog" value; an empty object when it counted as false
+    const JsonValue is_forced;      // as received; judged by its truth
     QString current_lang;           // the dialog's own language, never the main window's
 
     QComboBox* lang_btn = nullptr;     // language menu: Mizo, English, Hindi

@@ -75,9 +75,10 @@ int main(int argc, char** argv)
     ReportingPrompter boxes;
     set_prompter(&boxes);
     // The update button's own text in the chosen language, so a failure must put back the fixed one.
-    const nlohmann::json changelog = {{"English", {{"btn_update", "Get it now"}, {"btn_later", "Not now"}}}};
+    const JsonValue changelog =
+        *parse_json_answer(R"({"English": {"btn_update": "Get it now", "btn_later": "Not now"}})");
     const bool forced = args.contains(QStringLiteral("--forced"));
-    auto* dialog = new UpdateChangelogDialog(nullptr, QStringLiteral("2.0.0"), url, changelog, forced,
+    auto* dialog = new UpdateChangelogDialog(nullptr, QStringLiteral("2.0.0"), url, changelog, JsonValue::boolean(forced),
                                              QStringLiteral("English"));
     boxes.dialog = dialog;
     const QPointer<UpdateChangelogDialog> watched(dialog);
