@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "common/constants.h"
 #include "app/startup.h"
@@ -194,6 +195,8 @@ void SorvaneApp::build_link_card()
     auto* url_input_frame = make_frame(main_card, false);
     auto* input = pack_layout<QHBoxLayout>(url_input_frame);
     url_entry = new QLineEdit(url_input_frame);
+    // A link of any length is kept whole (a line edit cuts at 32767 characters by default).
+    url_entry->setMaxLength(std::numeric_limits<int>::max());
     url_entry->setPlaceholderText(tr("url_placeholder"));
     url_entry->setFixedHeight(35);
     url_entry->setFont(font_of(13, false));
