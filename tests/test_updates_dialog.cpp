@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 using nlohmann::json;
@@ -187,6 +188,13 @@ private slots:
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->isModal());
         QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!QWidget::mouseGrabber());
+        QVERIFY(!QWidget::keyboardGrabber());
+        // Its own window: the X11 platform writes WM_TRANSIENT_FOR for a transient parent and for
+        // any window of a dialog type.
+        QVERIFY(dlg->windowHandle());
+        QCOMPARE(dlg->windowHandle()->transientParent(), nullptr);
+        QCOMPARE(dlg->windowHandle()->type(), Qt::Window);
         QCOMPARE(dlg->parentWidget(), main_);
         QCOMPARE(dlg->lang_btn->size(), QSize(100, 28));
         QCOMPARE(dlg->lang_btn->count(), 3);

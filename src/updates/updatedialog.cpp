@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "updates/changelog.h"
 #include "updates/jsonvalue.h"
@@ -28,7 +29,9 @@ const char* kLaterStyle = "QPushButton { background-color: #3f3f46; color: #DCE4
 UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new_version,
                                              const QString& download_url_, const nlohmann::json& changelog_data_,
                                              const nlohmann::json& is_forced_, const QString& initial_lang)
-    : QDialog(parent),
+    // A window of its own (Qt::Window, not a dialog): not transient for the main window, which
+    // stays usable beside it.
+    : QDialog(parent, Qt::Window),
       download_url(download_url_),
       changelog_data(json_truth(changelog_data_) ? changelog_data_ : nlohmann::json::object()),
       is_forced(is_forced_),
@@ -119,6 +122,9 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     root->addLayout(btn_box);
 
     refresh_content();
+    // A parent makes Qt name the main window as the transient parent; the window has none.
+    create();
+    windowHandle()->setTransientParent(nullptr);
     show();
 }
 
