@@ -2,6 +2,7 @@
 #include "app/theme.h"
 #include "platform/executable.h"
 #include "support/fakes.h"
+#include "support/pixels.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QAbstractItemView>
 #include <functional>
 #include <memory>
 
@@ -243,6 +245,47 @@ private slots:
         const TreeColours c = tree_colours(theme);
         QCOMPARE(app.context_menu->styleSheet(), menu_style_sheet(c));
         QCOMPARE(c.menu_fg, is_light_theme(theme) ? QStringLiteral("#0f172a") : QStringLiteral("white"));
+    }
+
+    void option_lists_are_readable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("list");
+        for (const char* theme : {"Light", "Dark"}) {
+            const char* list = QByteArray(theme) == "Light" ? "#e5e5e5" : "#333333";
+            for (const char* menu : {"language", "theme", "quality", "subtitle"})
+                QTest::addRow("%s, %s", theme, menu) << theme << menu << list;
+        }
+    }
+    void option_lists_are_readable()
+    {
+        // Each open list in each look: an entry that is not the current one is painted on the
+        // list colour with text readable on it.
+        QFETCH(QString, theme);
+        QFETCH(QString, menu);
+        QFETCH(QString, list);
+        SorvaneApp app;
+        app.show();
+        app.on_theme_change(theme);
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QComboBox* combo = menu == "language" ? app.lang_menu
+                         : menu == "theme"    ? app.theme_menu
+                         : menu == "quality"  ? app.quality_menu
+                                              : app.subtitle_menu;
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const int other = combo->currentIndex() == 1 ? 0 : 1;
+        const QRect row = view->visualRect(view->model()->index(other, 0));
+        QVERIFY(!row.isEmpty());
+        // Away from the mouse, so that no hover paints the row.
+        QCursor::setPos(app.mapToGlobal(QPoint(app.width() - 2, app.height() - 2)));
+        const QImage image = view->viewport()->grab().toImage();
+        const auto [background, text_contrast] = row_contrast(image, row);
+        QCOMPARE(background.name(), list);
+        QVERIFY2(text_contrast >= 4.5, qPrintable(QString::number(text_contrast)));
+        combo->hidePopup();
     }
 
     void paste_replaces_entry_with_trimmed_clipboard_data()

@@ -1,7 +1,10 @@
 #include "common/appdir.h"
+#include "support/pixels.h"
 #include "support/testenv.h"
+#include "app/theme.h"
 #include "updates/updatedialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -173,6 +176,32 @@ private slots:
         dlg->on_lang_switch("Mizo"); // no Mizo entry: defaults
         QCOMPARE(note_texts(*dlg), QStringList{kDefaultNote});
         QCOMPARE(dlg->lbl_prompt->text(), kPrompt);
+    }
+
+    void language_list_is_readable_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("light") << "light" << "#e5e5e5";
+        QTest::newRow("dark") << "dark" << "#333333";
+    }
+    void language_list_is_readable()
+    {
+        // The open language list in the application's look: an entry that is not the current one.
+        QFETCH(QString, mode);
+        QFETCH(QString, list);
+        qApp->setStyleSheet(app_style_sheet(mode));
+        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", json::object());
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        dlg->lang_btn->showPopup();
+        QAbstractItemView* view = dlg->lang_btn->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect row = view->visualRect(view->model()->index(1, 0));
+        const auto [background, text_contrast] = row_contrast(view->viewport()->grab().toImage(), row);
+        dlg->lang_btn->hidePopup();
+        qApp->setStyleSheet(QString());
+        QCOMPARE(background.name(), list);
+        QVERIFY2(text_contrast >= 4.5, qPrintable(QString::number(text_contrast)));
     }
 
     void frame_and_layout()

@@ -79,6 +79,8 @@ QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center r
 QComboBox::down-arrow { image: url(:/sorvane/arrow.png); width: 10px; height: 6px; }
 QComboBox QAbstractItemView { background-color: @dropdown; color: @text; border: none; outline: 0;
                               selection-background-color: @dropdown_hover; selection-color: @text; }
+QComboBox QAbstractItemView::item { border: none; padding: 2px 4px; }
+QComboBox QAbstractItemView::item:selected { background-color: @dropdown_hover; color: @text; }
 QProgressBar { background-color: @track; border: none; border-radius: 5px; }
 QProgressBar::chunk { background-color: @fill; border-radius: 5px; }
 QScrollArea { background: transparent; border: none; }

@@ -1,6 +1,7 @@
 #include "app/widgets.h"
 
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 QueueTable::QueueTable(QWidget* parent) : QTreeWidget(parent)
@@ -33,6 +34,9 @@ void QueueTable::mousePressEvent(QMouseEvent* event)
 OptionMenu::OptionMenu(QWidget* parent) : QComboBox(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // The list paints its entries by the application's style sheet, in the list's own colours;
+    // the default delegate would take the menu button's text colour.
+    setItemDelegate(new QStyledItemDelegate(this));
 }
 
 void OptionMenu::wheelEvent(QWheelEvent* event)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -61,6 +62,9 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     lang_btn->addItems({QStringLiteral("Mizo"), QStringLiteral("English"), QStringLiteral("Hindi")});
     lang_btn->setCurrentText(current_lang);
     lang_btn->setFixedSize(100, 28);
+    // Its list paints its entries by the application's style sheet, in the list's own colours;
+    // the default delegate would take the menu button's text colour.
+    lang_btn->setItemDelegate(new QStyledItemDelegate(lang_btn));
     connect(lang_btn, &QComboBox::textActivated, this, &UpdateChangelogDialog::on_lang_switch);
     hdr->addWidget(lang_btn);
     root->addLayout(hdr);
