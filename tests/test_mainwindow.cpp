@@ -288,6 +288,51 @@ private slots:
         combo->hidePopup();
     }
 
+    void placeholder_shows_only_without_focus_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "Dark";
+        QTest::newRow("light") << "Light";
+    }
+    void placeholder_shows_only_without_focus()
+    {
+        // Measured right of the cursor, so that only the placeholder can differ from the entry.
+        QFETCH(QString, theme);
+        SorvaneApp app;
+        app.on_theme_change(theme);
+        app.show();
+        QApplication::setActiveWindow(&app);
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QLineEdit* entry = app.url_entry;
+        auto drawn = [entry] {
+            const QImage image = entry->grab().toImage();
+            const QRect text_area(12, entry->height() / 2 - 5, entry->width() / 2, 10);
+            return row_contrast(image, text_area).second;
+        };
+        app.save_entry->setFocus();
+        QTRY_VERIFY(app.save_entry->hasFocus());
+        QVERIFY2(drawn() > 2.0, "no placeholder without focus");
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QCOMPARE(drawn(), 1.0);
+        QCOMPARE(entry->placeholderText(), app.tr("url_placeholder"));
+        app.on_language_change("Hindi"); // relabelled while focused: still hidden
+        QCOMPARE(drawn(), 1.0);
+        app.on_theme_change(theme == "Dark" ? "Light" : "Dark");
+        QCOMPARE(drawn(), 1.0);
+        app.save_entry->setFocus();
+        QTRY_VERIFY(!entry->hasFocus());
+        QVERIFY2(drawn() > 2.0, "placeholder back without focus");
+        // Text typed and then deleted while focused: still hidden.
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QTest::keyClicks(entry, "ab");
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QCOMPARE(entry->text(), QString());
+        QCOMPARE(drawn(), 1.0);
+    }
+
     void paste_replaces_entry_with_trimmed_clipboard_data()
     {
         QTest::addColumn<QString>("clipboard");
@@ -378,6 +423,16 @@ private slots:
             SorvaneApp app;
             QVERIFY(!app.windowIcon().isNull());
             QVERIFY(app.findChild<QLabel*>("logo"));
+        }
+        // Drawn at 32x32 whatever the picture's shape.
+        QDir::setCurrent(dir->path());
+        for (const QSize shape : {QSize(64, 16), QSize(10, 50)}) {
+            QImage wide(shape, QImage::Format_ARGB32);
+            wide.fill(Qt::red);
+            QVERIFY(wide.save(dir->filePath("icon.png")));
+            SorvaneApp app;
+            QVERIFY(app.findChild<QLabel*>("logo"));
+            QCOMPARE(app.findChild<QLabel*>("logo")->pixmap().size(), QSize(32, 32));
         }
         // A corrupt logo is skipped without a message.
         QDir::setCurrent(dir->path());

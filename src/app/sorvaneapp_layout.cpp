@@ -138,7 +138,7 @@ void SorvaneApp::build_header()
         if (!logo_img.isNull()) {
             auto* logo = new QLabel(left_box);
             logo->setObjectName(QStringLiteral("logo"));
-            logo->setPixmap(logo_img.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            logo->setPixmap(logo_img.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             left->addSpacing(4);
             left->addWidget(logo);
             left->addSpacing(8);
@@ -194,7 +194,7 @@ void SorvaneApp::build_link_card()
 
     auto* url_input_frame = make_frame(main_card, false);
     auto* input = pack_layout<QHBoxLayout>(url_input_frame);
-    url_entry = new QLineEdit(url_input_frame);
+    url_entry = new PlaceholderEntry(url_input_frame);
     // A link of any length is kept whole (a line edit cuts at 32767 characters by default).
     url_entry->setMaxLength(std::numeric_limits<int>::max());
     url_entry->setPlaceholderText(tr("url_placeholder"));
