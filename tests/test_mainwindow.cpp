@@ -1,4 +1,5 @@
 #include "app/sorvaneapp.h"
+#include "app/startup.h"
 #include "app/theme.h"
 #include "platform/executable.h"
 #include "support/fakes.h"
@@ -10,6 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +336,62 @@ private slots:
         QTest::keyClick(entry, Qt::Key_Backspace);
         QCOMPARE(entry->text(), QString());
         QCOMPARE(drawn(), 1.0);
+    }
+
+    void pictographs_take_the_right_font_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char* lang : {"Mizo", "English", "Hindi"})
+            QTest::newRow(lang) << lang;
+    }
+    void pictographs_take_the_right_font()
+    {
+        // As drawn by each widget: a pictograph written with U+FE0F comes from the colour emoji
+        // font; one written without it comes from a text font whenever one of ours has it.
+        QFETCH(QString, lang);
+        const QFont before = QApplication::font();
+        configure_application(*qApp);
+        SorvaneApp app;
+        app.on_language_change(lang);
+        QList<std::pair<QString, QFont>> shown;
+        for (const QPushButton* button : app.findChildren<QPushButton*>())
+            shown.append({button->text(), button->font()});
+        for (const QLabel* label : app.findChildren<QLabel*>())
+            shown.append({label->text(), label->font()});
+        for (const QAction* action : app.context_menu->actions())
+            shown.append({action->text(), app.context_menu->font()});
+        auto text_font_has = [](char32_t c) {
+            for (const QString& family : text_font_families())
+                if (family != "Noto Color Emoji" && QFontDatabase::families().contains(family)
+                    && QRawFont::fromFont(QFont(family)).supportsCharacter(c))
+                    return true;
+            return false;
+        };
+        QStringList as_text, as_emoji;
+        for (const auto& [text, font] : shown) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<uint> chars = text.toUcs4();
+            for (int i = 0, at = 0; i < chars.size(); at += QChar::requiresSurrogates(chars[i]) ? 2 : 1, ++i) {
+                const char32_t c = chars[i];
+                if (c < 0x2000 || c == 0xFE0F)
+                    continue;
+                const bool emoji_form = i + 1 < chars.size() && chars[i + 1] == 0xFE0F;
+                const QList<QGlyphRun> runs = layout.glyphRuns(at, QChar::requiresSurrogates(c) ? 2 : 1);
+                QVERIFY(!runs.isEmpty());
+                const QString family = runs.first().rawFont().familyName();
+                const QString where = text + " U+" + QString::number(c, 16) + " from " + family;
+                QVERIFY2((family == "Noto Color Emoji") == (emoji_form || !text_font_has(c)), qPrintable(where));
+                (family == "Noto Color Emoji" ? as_emoji : as_text) << text;
+            }
+        }
+        QApplication::setFont(before);
+        QVERIFY(as_text.contains(app.tr("btn_start_all")));
+        QVERIFY(as_text.contains(app.tr("contact_dev")));
+        QVERIFY(as_emoji.contains(app.tr("ctx_resume")));
+        QVERIFY(as_emoji.contains(app.tr("ctx_props")));
     }
 
     void paste_replaces_entry_with_trimmed_clipboard_data()

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/sorvaneapp.h"
+#include "app/theme.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ void configure_application(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("Sorvane"));
     app.setStyle(QStringLiteral("Fusion"));
-    // Naming the fallbacks for Devanagari and pictographs up front spares a slow system-wide
-    // font search for every size and weight the window uses.
+    // Naming the fallbacks for Devanagari, symbols and pictographs up front spares a slow
+    // system-wide font search for every size and weight the window uses.
     QFont font;
-    font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies(text_font_families());
     font.setPixelSize(13);
     app.setFont(font);
 }

@@ -19,6 +19,7 @@
 
 #include "common/constants.h"
 #include "app/startup.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "platform/desktop.h"
 
@@ -274,6 +275,10 @@ void SorvaneApp::build_table_card()
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("context_menu"));
+    // Every entry begins with a pictograph written as an emoji.
+    QFont menu_font = context_menu->font();
+    menu_font.setFamilies(emoji_font_families());
+    context_menu->setFont(menu_font);
     const std::pair<const char*, void (SorvaneApp::*)()> entries[] = {
         {"ctx_pause", &SorvaneApp::pause_selected_task},   {"ctx_resume", &SorvaneApp::resume_selected_task},
         {"ctx_stop", &SorvaneApp::stop_selected_task},     {nullptr, nullptr},

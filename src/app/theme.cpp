@@ -118,3 +118,18 @@ QProgressBar[bar="segment"]::chunk { background-color: #10b981; }
         s.replace(QLatin1String(name), QLatin1String(value));
     return s;
 }
+
+QStringList text_font_families()
+{
+    return {QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"), QStringLiteral("DejaVu Sans"),
+            QStringLiteral("Noto Color Emoji")};
+}
+
+QStringList emoji_font_families()
+{
+    // Qt 6.4 picks the font of each character by the family order alone and ignores U+FE0F, so
+    // "▶️" would take the text triangle of the symbol font. Leaving the symbol font out (rather
+    // than moving it) also keeps this list apart in Qt's font cache, which tells lists with the
+    // same first family apart only by their length.
+    return {QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Color Emoji")};
+}
