@@ -4,7 +4,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 pkgs="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev \
   nlohmann-json3-dev libssl-dev openssl yt-dlp ffmpeg \
-  fonts-roboto fonts-noto-core fonts-noto-color-emoji \
+  fonts-roboto fonts-noto-core fonts-dejavu-core fonts-noto-color-emoji \
   xvfb xauth imagemagick xdg-utils dbus procps ca-certificates"
 missing=""
 for p in $pkgs; do

@@ -1,5 +1,3 @@
-#include <exception>
-
 #include "app/startup.h"
 
 int main(int argc, char** argv)
@@ -7,7 +5,7 @@ int main(int argc, char** argv)
     // A failure that escapes start-up ends the program with exit code 1, without a message box.
     try {
         return run_app(argc, argv);
-    } catch (const std::exception&) {
+    } catch (...) {
         return 1;
     }
 }

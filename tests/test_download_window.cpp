@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/testenv.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <csignal>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -282,6 +284,49 @@ private slots:
         for (const char* name : {"SORVANE_YTDLP", "FAKE_YTDLP_MODE", "FAKE_YTDLP_ARGS_FILE", "FAKE_YTDLP_PIDFILE"})
             qunsetenv(name);
         QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("stubborn.example").isEmpty(), 5000);
+    }
+
+    void long_link_is_kept_whole_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("paste") << "paste";
+        QTest::newRow("typing") << "typing";
+    }
+    void long_link_is_kept_whole()
+    {
+        // Longer than a line edit keeps by default; it must reach the task, the history and
+        // both yt-dlp passes whole.
+        QFETCH(QString, way);
+        const QString link = "https://long.example/v?q=" + QString(40000 - 25, 'x');
+        const QString args_file = dir->filePath("args.jsonl");
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+        {
+            SorvaneApp app;
+            app.save_entry->setText(dir->path());
+            if (way == "paste") {
+                QGuiApplication::clipboard()->setText(" " + link + "\n");
+                app.btn_paste->click();
+            } else {
+                app.url_entry->setText(link.chopped(5));
+                app.url_entry->end(false);
+                QTest::keyClicks(app.url_entry, link.right(5));
+            }
+            QCOMPARE(app.url_entry->text(), link);
+            app.btn_direct_download->click();
+            QTRY_COMPARE_WITH_TIMEOUT(app.download_queue.front()->status, QStringLiteral("Completed"), 20000);
+            QCOMPARE(app.download_queue.front()->url, link);
+        }
+        qunsetenv("FAKE_YTDLP_ARGS_FILE");
+        const QList<QByteArray> passes = read_file(args_file).trimmed().split('\n');
+        QCOMPARE(passes.size(), 2);
+        for (const QByteArray& pass : passes) {
+            const nlohmann::json args = nlohmann::json::parse(pass.toStdString());
+            QCOMPARE(QString::fromStdString(args.back().get<std::string>()), link);
+        }
+        SorvaneApp again;
+        QCOMPARE(again.download_queue.size(), size_t(1));
+        QCOMPARE(again.download_queue.front()->url, link);
     }
 
     void start_url_from_command_line_is_queued()

@@ -1,8 +1,10 @@
 #include "app/sorvaneapp.h"
+#include "app/startup.h"
 #include "app/theme.h"
 #include "platform/executable.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/pixels.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -10,6 +12,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QAbstractItemView>
 #include <functional>
 #include <memory>
 
@@ -243,6 +250,148 @@ private slots:
         QCOMPARE(c.menu_fg, is_light_theme(theme) ? QStringLiteral("#0f172a") : QStringLiteral("white"));
     }
 
+    void option_lists_are_readable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("list");
+        for (const char* theme : {"Light", "Dark"}) {
+            const char* list = QByteArray(theme) == "Light" ? "#e5e5e5" : "#333333";
+            for (const char* menu : {"language", "theme", "quality", "subtitle"})
+                QTest::addRow("%s, %s", theme, menu) << theme << menu << list;
+        }
+    }
+    void option_lists_are_readable()
+    {
+        // Each open list in each look: an entry that is not the current one is painted on the
+        // list colour with text readable on it.
+        QFETCH(QString, theme);
+        QFETCH(QString, menu);
+        QFETCH(QString, list);
+        SorvaneApp app;
+        app.show();
+        app.on_theme_change(theme);
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QComboBox* combo = menu == "language" ? app.lang_menu
+                         : menu == "theme"    ? app.theme_menu
+                         : menu == "quality"  ? app.quality_menu
+                                              : app.subtitle_menu;
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const int other = combo->currentIndex() == 1 ? 0 : 1;
+        const QRect row = view->visualRect(view->model()->index(other, 0));
+        QVERIFY(!row.isEmpty());
+        // Away from the mouse, so that no hover paints the row.
+        QCursor::setPos(app.mapToGlobal(QPoint(app.width() - 2, app.height() - 2)));
+        const QImage image = view->viewport()->grab().toImage();
+        const auto [background, text_contrast] = row_contrast(image, row);
+        QCOMPARE(background.name(), list);
+        QVERIFY2(text_contrast >= 4.5, qPrintable(QString::number(text_contrast)));
+        combo->hidePopup();
+    }
+
+    void placeholder_shows_only_without_focus_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "Dark";
+        QTest::newRow("light") << "Light";
+    }
+    void placeholder_shows_only_without_focus()
+    {
+        // Measured right of the cursor, so that only the placeholder can differ from the entry.
+        QFETCH(QString, theme);
+        SorvaneApp app;
+        app.on_theme_change(theme);
+        app.show();
+        QApplication::setActiveWindow(&app);
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QLineEdit* entry = app.url_entry;
+        auto drawn = [entry] {
+            const QImage image = entry->grab().toImage();
+            const QRect text_area(12, entry->height() / 2 - 5, entry->width() / 2, 10);
+            return row_contrast(image, text_area).second;
+        };
+        app.save_entry->setFocus();
+        QTRY_VERIFY(app.save_entry->hasFocus());
+        QVERIFY2(drawn() > 2.0, "no placeholder without focus");
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QCOMPARE(drawn(), 1.0);
+        QCOMPARE(entry->placeholderText(), app.tr("url_placeholder"));
+        app.on_language_change("Hindi"); // relabelled while focused: still hidden
+        QCOMPARE(drawn(), 1.0);
+        app.on_theme_change(theme == "Dark" ? "Light" : "Dark");
+        QCOMPARE(drawn(), 1.0);
+        app.save_entry->setFocus();
+        QTRY_VERIFY(!entry->hasFocus());
+        QVERIFY2(drawn() > 2.0, "placeholder back without focus");
+        // Text typed and then deleted while focused: still hidden.
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QTest::keyClicks(entry, "ab");
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QCOMPARE(entry->text(), QString());
+        QCOMPARE(drawn(), 1.0);
+    }
+
+    void pictographs_take_the_right_font_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char* lang : {"Mizo", "English", "Hindi"})
+            QTest::newRow(lang) << lang;
+    }
+    void pictographs_take_the_right_font()
+    {
+        // As drawn by each widget: a pictograph written with U+FE0F comes from the colour emoji
+        // font; one written without it comes from a text font whenever one of ours has it.
+        QFETCH(QString, lang);
+        const QFont before = QApplication::font();
+        configure_application(*qApp);
+        SorvaneApp app;
+        app.on_language_change(lang);
+        QList<std::pair<QString, QFont>> shown;
+        for (const QPushButton* button : app.findChildren<QPushButton*>())
+            shown.append({button->text(), button->font()});
+        for (const QLabel* label : app.findChildren<QLabel*>())
+            shown.append({label->text(), label->font()});
+        for (const QAction* action : app.context_menu->actions())
+            shown.append({action->text(), app.context_menu->font()});
+        auto text_font_has = [](char32_t c) {
+            for (const QString& family : text_font_families())
+                if (family != "Noto Color Emoji" && QFontDatabase::families().contains(family)
+                    && QRawFont::fromFont(QFont(family)).supportsCharacter(c))
+                    return true;
+            return false;
+        };
+        QStringList as_text, as_emoji;
+        for (const auto& [text, font] : shown) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<uint> chars = text.toUcs4();
+            for (int i = 0, at = 0; i < chars.size(); at += QChar::requiresSurrogates(chars[i]) ? 2 : 1, ++i) {
+                const char32_t c = chars[i];
+                if (c < 0x2000 || c == 0xFE0F)
+                    continue;
+                const bool emoji_form = i + 1 < chars.size() && chars[i + 1] == 0xFE0F;
+                const QList<QGlyphRun> runs = layout.glyphRuns(at, QChar::requiresSurrogates(c) ? 2 : 1);
+                QVERIFY(!runs.isEmpty());
+                const QString family = runs.first().rawFont().familyName();
+                const QString where = text + " U+" + QString::number(c, 16) + " from " + family;
+                QVERIFY2((family == "Noto Color Emoji") == (emoji_form || !text_font_has(c)), qPrintable(where));
+                (family == "Noto Color Emoji" ? as_emoji : as_text) << text;
+            }
+        }
+        QApplication::setFont(before);
+        QVERIFY(as_text.contains(app.tr("btn_start_all")));
+        QVERIFY(as_text.contains(app.tr("contact_dev")));
+        QVERIFY(as_emoji.contains(app.tr("ctx_resume")));
+        QVERIFY(as_emoji.contains(app.tr("ctx_props")));
+    }
+
     void paste_replaces_entry_with_trimmed_clipboard_data()
     {
         QTest::addColumn<QString>("clipboard");
@@ -333,6 +482,16 @@ private slots:
             SorvaneApp app;
             QVERIFY(!app.windowIcon().isNull());
             QVERIFY(app.findChild<QLabel*>("logo"));
+        }
+        // Drawn at 32x32 whatever the picture's shape.
+        QDir::setCurrent(dir->path());
+        for (const QSize shape : {QSize(64, 16), QSize(10, 50)}) {
+            QImage wide(shape, QImage::Format_ARGB32);
+            wide.fill(Qt::red);
+            QVERIFY(wide.save(dir->filePath("icon.png")));
+            SorvaneApp app;
+            QVERIFY(app.findChild<QLabel*>("logo"));
+            QCOMPARE(app.findChild<QLabel*>("logo")->pixmap().size(), QSize(32, 32));
         }
         // A corrupt logo is skipped without a message.
         QDir::setCurrent(dir->path());

@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@ struct BoxAnswer
 {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
 };
 void answer_next_box(BoxAnswer* seen, QMessageBox::StandardButton button)
 {
@@ -21,6 +23,9 @@ void answer_next_box(BoxAnswer* seen, QMessageBox::StandardButton button)
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        // What the box's label does with the text, markup or not.
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        seen->format = label && label->text() == box->text() ? label->textFormat() : Qt::AutoText;
         box->button(button)->click();
     });
 }
@@ -42,6 +47,40 @@ private slots:
         answer_next_box(&seen, QMessageBox::Ok);
         prompter().show_error(nullptr, "Error", "Gone");
         QCOMPARE(seen.icon, QMessageBox::Critical);
+    }
+
+    void outside_text_is_plain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const QString properties = "URL: https://a.example/<b>x</b>\nQuality: 720p (HD)\nSubtitle: English Subtitle\n"
+                                   "Status: Queued\nSave Folder: /home/u/<i>\nFile: N/A";
+        for (const char* kind : {"warning", "info", "error", "question"}) {
+            QTest::addRow("%s, notice with a tag", kind) << kind << "<b>x</b>";
+            QTest::addRow("%s, properties with a tag", kind) << kind << properties;
+            QTest::addRow("%s, entity and link", kind) << kind << "&amp; <a href=\"x\">y</a>";
+            QTest::addRow("%s, server's error page", kind) << kind << "Update error:\n<html><body>502</body></html>";
+        }
+    }
+    void outside_text_is_plain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        BoxAnswer seen;
+        if (kind == "question") {
+            answer_next_box(&seen, QMessageBox::No);
+            prompter().ask_yes_no(nullptr, "T", text);
+        } else {
+            answer_next_box(&seen, QMessageBox::Ok);
+            if (kind == "warning")
+                prompter().show_warning(nullptr, "T", text);
+            else if (kind == "info")
+                prompter().show_info(nullptr, "T", text);
+            else
+                prompter().show_error(nullptr, "T", text);
+        }
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.format, Qt::PlainText);
     }
 
     void real_question_returns_the_answer()

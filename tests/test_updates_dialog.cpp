@@ -1,8 +1,11 @@
 #include "common/appdir.h"
 #include "support/files.h"
+#include "support/pixels.h"
 #include "support/testenv.h"
+#include "app/theme.h"
 #include "updates/updatedialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
@@ -173,6 +177,32 @@ private slots:
         QCOMPARE(dlg->lbl_prompt->text(), kPrompt);
     }
 
+    void language_list_is_readable_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("light") << "light" << "#e5e5e5";
+        QTest::newRow("dark") << "dark" << "#333333";
+    }
+    void language_list_is_readable()
+    {
+        // The open language list in the application's look: an entry that is not the current one.
+        QFETCH(QString, mode);
+        QFETCH(QString, list);
+        qApp->setStyleSheet(app_style_sheet(mode));
+        auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", JsonValue::object());
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        dlg->lang_btn->showPopup();
+        QAbstractItemView* view = dlg->lang_btn->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect row = view->visualRect(view->model()->index(1, 0));
+        const auto [background, text_contrast] = row_contrast(view->viewport()->grab().toImage(), row);
+        dlg->lang_btn->hidePopup();
+        qApp->setStyleSheet(QString());
+        QCOMPARE(background.name(), list);
+        QVERIFY2(text_contrast >= 4.5, qPrintable(QString::number(text_contrast)));
+    }
+
     void frame_and_layout()
     {
         auto* dlg = new UpdateChangelogDialog(main_, "1.2.0", "u", JsonValue::object());
@@ -186,6 +216,13 @@ private slots:
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->isModal());
         QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!QWidget::mouseGrabber());
+        QVERIFY(!QWidget::keyboardGrabber());
+        // Its own window: the X11 platform writes WM_TRANSIENT_FOR for a transient parent and for
+        // any window of a dialog type.
+        QVERIFY(dlg->windowHandle());
+        QCOMPARE(dlg->windowHandle()->transientParent(), nullptr);
+        QCOMPARE(dlg->windowHandle()->type(), Qt::Window);
         QCOMPARE(dlg->parentWidget(), main_);
         QCOMPARE(dlg->lang_btn->size(), QSize(100, 28));
         QCOMPARE(dlg->lang_btn->count(), 3);

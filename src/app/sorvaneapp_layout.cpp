@@ -15,9 +15,11 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "common/constants.h"
 #include "app/startup.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "platform/desktop.h"
 
@@ -137,7 +139,7 @@ void SorvaneApp::build_header()
         if (!logo_img.isNull()) {
             auto* logo = new QLabel(left_box);
             logo->setObjectName(QStringLiteral("logo"));
-            logo->setPixmap(logo_img.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            logo->setPixmap(logo_img.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             left->addSpacing(4);
             left->addWidget(logo);
             left->addSpacing(8);
@@ -193,7 +195,9 @@ void SorvaneApp::build_link_card()
 
     auto* url_input_frame = make_frame(main_card, false);
     auto* input = pack_layout<QHBoxLayout>(url_input_frame);
-    url_entry = new QLineEdit(url_input_frame);
+    url_entry = new PlaceholderEntry(url_input_frame);
+    // A link of any length is kept whole (a line edit cuts at 32767 characters by default).
+    url_entry->setMaxLength(std::numeric_limits<int>::max());
     url_entry->setPlaceholderText(tr("url_placeholder"));
     url_entry->setFixedHeight(35);
     url_entry->setFont(font_of(13, false));
@@ -271,6 +275,10 @@ void SorvaneApp::build_table_card()
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("context_menu"));
+    // Every entry begins with a pictograph written as an emoji.
+    QFont menu_font = context_menu->font();
+    menu_font.setFamilies(emoji_font_families());
+    context_menu->setFont(menu_font);
     const std::pair<const char*, void (SorvaneApp::*)()> entries[] = {
         {"ctx_pause", &SorvaneApp::pause_selected_task},   {"ctx_resume", &SorvaneApp::resume_selected_task},
         {"ctx_stop", &SorvaneApp::stop_selected_task},     {nullptr, nullptr},

@@ -79,6 +79,8 @@ QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center r
 QComboBox::down-arrow { image: url(:/sorvane/arrow.png); width: 10px; height: 6px; }
 QComboBox QAbstractItemView { background-color: @dropdown; color: @text; border: none; outline: 0;
                               selection-background-color: @dropdown_hover; selection-color: @text; }
+QComboBox QAbstractItemView::item { border: none; padding: 2px 4px; }
+QComboBox QAbstractItemView::item:selected { background-color: @dropdown_hover; color: @text; }
 QProgressBar { background-color: @track; border: none; border-radius: 5px; }
 QProgressBar::chunk { background-color: @fill; border-radius: 5px; }
 QScrollArea { background: transparent; border: none; }
@@ -115,4 +117,19 @@ QProgressBar[bar="segment"]::chunk { background-color: #10b981; }
     for (const auto& [name, value] : vars)
         s.replace(QLatin1String(name), QLatin1String(value));
     return s;
+}
+
+QStringList text_font_families()
+{
+    return {QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"), QStringLiteral("DejaVu Sans"),
+            QStringLiteral("Noto Color Emoji")};
+}
+
+QStringList emoji_font_families()
+{
+    // Qt 6.4 picks the font of each character by the family order alone and ignores U+FE0F, so
+    // "▶️" would take the text triangle of the symbol font. Leaving the symbol font out (rather
+    // than moving it) also keeps this list apart in Qt's font cache, which tells lists with the
+    // same first family apart only by their length.
+    return {QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Color Emoji")};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Colours of the queue table, its headings and its context menu in one look.
 struct TreeColours
@@ -23,3 +24,10 @@ QString menu_style_sheet(const TreeColours& colours);
 QString appearance_mode_for(const QString& theme);
 // The whole application's look for "light" or "dark".
 QString app_style_sheet(const QString& mode);
+
+// The program's font families in fallback order: Latin, Devanagari, the symbols written as text
+// (arrows, triangles), then the colour emoji.
+QStringList text_font_families();
+// The same without the symbols' font, for texts whose pictographs are written as emoji (with
+// U+FE0F), which the colour emoji font then draws.
+QStringList emoji_font_families();

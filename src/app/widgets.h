@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 // The queue table: at most one selected row, which a click on empty space or a Ctrl+click never
@@ -34,4 +35,23 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+};
+
+// A line edit whose placeholder shows only while it has no focus, as the toolkit's entry does
+// (a plain line edit keeps showing it while the user is about to type).
+class PlaceholderEntry final : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit PlaceholderEntry(QWidget* parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void show_placeholder(bool shown);
+    bool applying_ = false;
 };

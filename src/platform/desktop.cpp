@@ -26,7 +26,12 @@ void SystemDesktop::open_path(const QString& path)
 void SystemDesktop::show_in_file_manager(const QString& path)
 {
 #ifdef Q_OS_WIN
-    start_detached(QStringLiteral("explorer"), {QStringLiteral("/select,\"%1\"").arg(normalize_windows_path(path))});
+    // Explorer reads /select,"path" itself; Qt's quoting of a list argument would escape the
+    // quotation marks, so the command line's tail is given in its native form.
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer"));
+    explorer.setNativeArguments(QStringLiteral("/select,\"%1\"").arg(normalize_windows_path(path)));
+    explorer.startDetached();
 #else
     const QString folder = QFileInfo(path).absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "updates/changelog.h"
 #include "updates/jsonvalue.h"
@@ -28,7 +30,9 @@ const char* kLaterStyle = "QPushButton { background-color: #3f3f46; color: #DCE4
 UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new_version,
                                              const QString& download_url_, const JsonValue& changelog_data_,
                                              const JsonValue& is_forced_, const QString& initial_lang)
-    : QDialog(parent),
+    // A window of its own (Qt::Window, not a dialog): not transient for the main window, which
+    // stays usable beside it.
+    : QDialog(parent, Qt::Window),
       download_url(download_url_),
       changelog_data(json_truth(changelog_data_) ? changelog_data_ : JsonValue::object()),
       is_forced(is_forced_),
@@ -58,6 +62,9 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     lang_btn->addItems({QStringLiteral("Mizo"), QStringLiteral("English"), QStringLiteral("Hindi")});
     lang_btn->setCurrentText(current_lang);
     lang_btn->setFixedSize(100, 28);
+    // Its list paints its entries by the application's style sheet, in the list's own colours;
+    // the default delegate would take the menu button's text colour.
+    lang_btn->setItemDelegate(new QStyledItemDelegate(lang_btn));
     connect(lang_btn, &QComboBox::textActivated, this, &UpdateChangelogDialog::on_lang_switch);
     hdr->addWidget(lang_btn);
     root->addLayout(hdr);
@@ -119,6 +126,9 @@ UpdateChangelogDialog::UpdateChangelogDialog(QWidget* parent, const QString& new
     root->addLayout(btn_box);
 
     refresh_content();
+    // A parent makes Qt name the main window as the transient parent; the window has none.
+    create();
+    windowHandle()->setTransientParent(nullptr);
     show();
 }
 
