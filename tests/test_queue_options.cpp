@@ -184,7 +184,10 @@ private slots:
         QTest::newRow("size zero, approx large")
             << plain << QByteArray("{\"filesize\": 0, \"filesize_approx\": 200000000}") << true << 6 << false;
         QTest::newRow("size as text") << plain << QByteArray("{\"filesize\": \"1000\"}") << true << 6 << false;
-        QTest::newRow("negative size") << plain << QByteArray("{\"filesize\": -5}") << true << 6 << false;
+        QTest::newRow("negative size counts as small") << plain << QByteArray("{\"filesize\": -5}") << true << 1
+                                                      << false;
+        QTest::newRow("size zero, approx negative")
+            << plain << QByteArray("{\"filesize\": 0, \"filesize_approx\": -1e300}") << true << 1 << false;
         QTest::newRow("analysis failed") << plain << QByteArray() << false << 6 << false;
         QTest::newRow("not json") << plain << QByteArray("ERROR: nope") << true << 6 << false;
         QTest::newRow("empty object") << plain << QByteArray("{}") << true << 6 << false;

@@ -117,7 +117,8 @@ LinkAnalysis analyze_link(const QString& url, const SegmentedPlayerSettings& pla
     double size = size_field(meta, "filesize");
     if (size == 0)
         size = size_field(meta, "filesize_approx");
-    result.threads_count = size > 0 && size <= SINGLE_CONNECTION_MAX_BYTES && !result.is_hls_stream ? 1 : 6;
+    // Any size but zero counts as known, a negative one as small.
+    result.threads_count = size != 0 && size <= SINGLE_CONNECTION_MAX_BYTES && !result.is_hls_stream ? 1 : 6;
     return result;
 }
 
