@@ -137,6 +137,41 @@ private slots:
         QVERIFY(read_file(history_path()).contains(save.toUtf8()));
     }
 
+    // The subtitles end up inside the video; no subtitle file stays beside it.
+    void subtitles_are_embedded_and_their_files_go()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/subs/clip.mp4", media.mp4);
+        HttpResponse vtt;
+        vtt.body = "WEBVTT\n\n00:00:00.000 --> 00:00:01.500\nHello there\n";
+        vtt.headers = {{"Content-Type", "text/vtt"}};
+        server.route("/subs/en.vtt", vtt);
+        HttpResponse page;
+        page.body = "<html><head><title>With Subtitles</title></head><body><video controls src=\"clip.mp4\">"
+                    "<track kind=\"subtitles\" srclang=\"en\" label=\"English\" src=\"en.vtt\"></video>"
+                    "</body></html>";
+        page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        server.route("/subs/page.html", page);
+        SorvaneApp app;
+        app.on_language_change("English");
+        QCOMPARE(app.sub_mode_var(), QStringLiteral("English Subtitle"));
+        const QString save = dir->filePath("subs");
+        QDir().mkpath(save);
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/subs/page.html"));
+        app.direct_download_now();
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue.front()->status, QStringLiteral("Completed"), 60000);
+        QVERIFY(!server.requests_for("/subs/en.vtt").isEmpty());
+        const QStringList files = QDir(save).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(app.download_queue.front()->filepath, QDir(save).filePath(files.first()));
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                QDir(save).filePath(files.first())});
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY2(probe.readAllStandardOutput().split('\n').contains("subtitle"), "no subtitle stream in the video");
+    }
+
     void failed_link_shows_error_state_without_box()
     {
         TestHttpServer server;

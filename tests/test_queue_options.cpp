@@ -105,7 +105,7 @@ private slots:
                                          "--progress-template",
                                          "download:" + prefix + "%(progress)j"};
         const QStringList common_tail = {
-            "--embed-subs", "--concurrent-fragments", "1", "--no-playlist", "--continue", "--quiet", "--no-warnings",
+            "--embed-subs", "--compat-options", "no-keep-subs", "--concurrent-fragments", "1", "--no-playlist", "--continue", "--quiet", "--no-warnings",
             "--add-headers", QStringLiteral("User-Agent:") + MEDIA_USER_AGENT, "--buffer-size", "1048576", "--retries",
             "10", "--fragment-retries", "10", "--write-subs", "--write-auto-subs", "--sub-format", "srt/best",
             "--sub-langs", "en.*,-live_chat", "--print", "after_move:" + final_prefix + "%(filepath)j",

@@ -168,8 +168,9 @@ QStringList download_arguments(const DownloadRequest& request, int threads_count
         args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << QStringLiteral("mp3")
              << QStringLiteral("--audio-quality") << QStringLiteral("192K");
     const QStringList languages = subtitle_languages(request.subtitle_choice, request.quality);
+    // Without the compat option, --write-subs would keep the subtitle files beside the video.
     if (!languages.isEmpty())
-        args << QStringLiteral("--embed-subs");
+        args << QStringLiteral("--embed-subs") << QStringLiteral("--compat-options") << QStringLiteral("no-keep-subs");
     args << QStringLiteral("--concurrent-fragments") << QString::number(threads_count)
          << QStringLiteral("--no-playlist") << QStringLiteral("--continue") << QStringLiteral("--quiet")
          << QStringLiteral("--no-warnings");
