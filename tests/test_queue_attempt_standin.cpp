@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("long silence, then success")
             << QByteArray("silence-ok") << QStringList{"succeeded:/done/late.mp4", "ended"} << 1;
         QTest::newRow("crash") << QByteArray("crash") << QStringList{"failed", "ended"} << 1;
+        QTest::newRow("exit 0 naming no file")
+            << QByteArray("names-nothing") << QStringList{"progress", "failed", "ended"} << 1;
         QTest::newRow("oversized analysis: 6 connections")
             << QByteArray("analysis-huge") << QStringList{"succeeded:/done/plain.mp4", "ended"} << 6;
     }

@@ -104,6 +104,11 @@ if mode == "stubborn":
     time.sleep(600)
     sys.exit(0)
 
+if mode == "names-nothing":
+    # Success by its exit code, yet no file was named.
+    emit(record({"status": "downloading", "downloaded_bytes": 10, "total_bytes": 100}))
+    sys.exit(0)
+
 if mode == "crash":
     os.kill(os.getpid(), signal.SIGSEGV)
 
