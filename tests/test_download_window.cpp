@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -223,6 +224,65 @@ private slots:
             ranged = ranged || (r.headers.value("range").startsWith("bytes=") && !r.headers.value("range").startsWith("bytes=0-"));
         QVERIFY2(ranged, "the resumed attempt did not continue the partial file");
         QCOMPARE(read_file(QDir(save).filePath("pause-me.mp4")), read_file(blob));
+    }
+
+    // A command while the download is converted to MP3 leaves no cut MP3 that a later attempt
+    // would take as done: the next attempt converts again from the kept download, also when
+    // the same link is added again at once while the removed task's attempt is still ending.
+    void command_during_mp3_conversion_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("pause, then resume") << "pause";
+        QTest::newRow("stop, then resume") << "stop";
+        QTest::newRow("remove, then the same link again") << "remove";
+    }
+    void command_during_mp3_conversion()
+    {
+        QFETCH(QString, command);
+        TestHttpServer server;
+        HttpResponse audio;
+        audio.file_path = media.long_audio;
+        audio.headers = {{"Content-Type", "audio/mp4"}};
+        server.route("/audio/talk.m4a", audio);
+        SorvaneApp app;
+        app.on_language_change("English");
+        app.quality_menu->setCurrentText("Audio Only (MP3)");
+        const QString save = dir->filePath("audio");
+        QDir().mkpath(save);
+        const QString mp3 = QDir(save).filePath("talk.mp3");
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/audio/talk.m4a"));
+        app.direct_download_now();
+        // The conversion is under way once the row says so and FFmpeg has begun the MP3.
+        QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 3) == translate("English", "status_merging") && QFileInfo(mp3).size() > 0,
+                                 60000);
+        app.tree->setCurrentItem(app.tree->topLevelItem(0));
+        if (command == "pause") {
+            app.pause_selected_task();
+            app.resume_selected_task();
+        } else if (command == "stop") {
+            app.stop_selected_task();
+            QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning(save).isEmpty(), 5000);
+            QCOMPARE(app.download_queue[0]->status, QStringLiteral("Stopped"));
+            app.resume_selected_task();
+        } else {
+            app.delete_selected_item();
+            app.url_entry->setText(server.url("/audio/talk.m4a"));
+            app.direct_download_now();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 60000);
+        QCOMPARE(app.download_queue[0]->filepath, mp3);
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.mp3"});
+        auto duration = [](const QString& file) {
+            QProcess probe;
+            probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+            probe.waitForFinished(30000);
+            return probe.readAllStandardOutput().trimmed().toDouble();
+        };
+        const double source = duration(media.long_audio);
+        QVERIFY(source > 590);
+        // MP3 frames pad the end by a few hundredths of a second; a cut file lacks minutes.
+        QVERIFY2(qAbs(duration(mp3) - source) < 0.25, qPrintable(QString::number(duration(mp3))));
     }
 
     void stop_then_start_all_skips_it()
