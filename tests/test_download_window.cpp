@@ -379,6 +379,79 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("stubborn.example").isEmpty(), 5000);
     }
 
+    void pause_again_while_the_first_attempt_ends()
+    {
+        // Pause, Resume and Pause again before the stubborn first attempt has ended: the resume
+        // that waited for it is called off, and nothing starts on its own afterwards.
+        const QString args_file = dir->filePath("args.jsonl"), pid_file = dir->filePath("pids");
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_MODE", "stubborn");
+        qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+        qputenv("FAKE_YTDLP_PIDFILE", pid_file.toUtf8());
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            app.save_entry->setText(dir->path());
+            app.url_entry->setText("https://stubborn-again.example/v");
+            app.direct_download_now();
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pid_file), 20000);
+            app.tree->setCurrentItem(app.tree->topLevelItem(0));
+            app.pause_selected_task();
+            app.resume_selected_task();
+            app.pause_selected_task();
+            QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("stubborn-again.example").isEmpty(), 10000);
+            QTest::qWait(1000);
+            QCOMPARE(read_file(args_file).count("--dump-single-json"), 1);
+            QCOMPARE(app.download_queue[0]->status, QStringLiteral("Paused"));
+            QCOMPARE(cell(app, 0, 3), QStringLiteral("Paused"));
+            QVERIFY(processes_mentioning("stubborn-again.example").isEmpty());
+        }
+        for (const char* name : {"SORVANE_YTDLP", "FAKE_YTDLP_MODE", "FAKE_YTDLP_ARGS_FILE", "FAKE_YTDLP_PIDFILE"})
+            qunsetenv(name);
+    }
+
+    // The stand-in ignores SIGTERM while it "converts", so a removed task's attempt takes until
+    // its SIGKILL to end: the new task's download pass must not meet the half MP3. Closing the
+    // window during the conversion leaves no half MP3 either, only the download to convert.
+    void half_mp3_never_outlives_its_attempt_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("remove, then the same link again") << "remove";
+        QTest::newRow("window closed") << "close";
+    }
+    void half_mp3_never_outlives_its_attempt()
+    {
+        QFETCH(QString, ending);
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_MODE", "converting");
+        const QString save = dir->filePath("converting");
+        QDir().mkpath(save);
+        const QString mp3 = QDir(save).filePath("converting.mp3");
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            app.quality_menu->setCurrentText("Audio Only (MP3)");
+            app.save_entry->setText(save);
+            app.url_entry->setText("https://converting.example/v");
+            app.direct_download_now();
+            QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 3) == translate("English", "status_merging") && QFile::exists(mp3),
+                                     20000);
+            if (ending == "remove") {
+                app.tree->setCurrentItem(app.tree->topLevelItem(0));
+                app.delete_selected_item();
+                app.url_entry->setText("https://converting.example/v");
+                app.direct_download_now();
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
+            }
+        }
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{ending == "remove" ? "converting.mp3" : "converting.m4a"});
+        QVERIFY(processes_mentioning("converting.example").isEmpty());
+        qunsetenv("SORVANE_YTDLP");
+        qunsetenv("FAKE_YTDLP_MODE");
+    }
+
     void start_url_from_command_line_is_queued()
     {
         QProcess program;
