@@ -412,18 +412,20 @@ private slots:
 
     // The stand-in ignores SIGTERM while it "converts", so a removed task's attempt takes until
     // its SIGKILL to end: the new task's download pass must not meet the half MP3. Closing the
-    // window during the conversion leaves no half MP3 either, only the download to convert.
+    // window during the conversion, or a failing conversion, leaves no half MP3 either, only
+    // the download to convert again.
     void half_mp3_never_outlives_its_attempt_data()
     {
         QTest::addColumn<QString>("ending");
         QTest::newRow("remove, then the same link again") << "remove";
         QTest::newRow("window closed") << "close";
+        QTest::newRow("conversion fails, then resume") << "fail";
     }
     void half_mp3_never_outlives_its_attempt()
     {
         QFETCH(QString, ending);
         qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
-        qputenv("FAKE_YTDLP_MODE", "converting");
+        qputenv("FAKE_YTDLP_MODE", ending == "fail" ? "converting-fails" : "converting");
         const QString save = dir->filePath("converting");
         QDir().mkpath(save);
         const QString mp3 = QDir(save).filePath("converting.mp3");
@@ -434,8 +436,18 @@ private slots:
             app.save_entry->setText(save);
             app.url_entry->setText("https://converting.example/v");
             app.direct_download_now();
-            QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 3) == translate("English", "status_merging") && QFile::exists(mp3),
-                                     20000);
+            if (ending == "fail") {
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Error"), 20000);
+                QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"converting.m4a"});
+                qputenv("FAKE_YTDLP_MODE", "converting");
+                app.tree->setCurrentItem(app.tree->topLevelItem(0));
+                app.resume_selected_task();
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    cell(app, 0, 3) == translate("English", "status_merging") && QFile::exists(mp3), 20000);
+            }
             if (ending == "remove") {
                 app.tree->setCurrentItem(app.tree->topLevelItem(0));
                 app.delete_selected_item();
@@ -446,7 +458,7 @@ private slots:
             }
         }
         QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{ending == "remove" ? "converting.mp3" : "converting.m4a"});
+                 QStringList{ending == "close" ? "converting.m4a" : "converting.mp3"});
         QVERIFY(processes_mentioning("converting.example").isEmpty());
         qunsetenv("SORVANE_YTDLP");
         qunsetenv("FAKE_YTDLP_MODE");

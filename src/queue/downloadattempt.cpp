@@ -337,10 +337,13 @@ void DownloadAttempt::on_download_done(bool ok)
     state_ = State::Ended;
     // yt-dlp names the final file after moving it; without that, the last transferred file.
     const QString path = final_path_.isEmpty() ? last_finished_ : final_path_;
-    if (ok && !path.isEmpty())
+    if (ok && !path.isEmpty()) {
         emit succeeded(path);
-    else
+    } else {
+        // A conversion that failed (FFmpeg's error, or killed from outside) leaves its MP3 too.
+        remove_unfinished_output();
         emit failed();
+    }
     emit ended();
 }
 

@@ -52,7 +52,8 @@ signals:
     void file_finished(const QString& filename);
     // The download succeeded; the path of the final file after post-processing.
     void succeeded(const QString& final_path);
-    // The download failed: yt-dlp could not start, crashed or reported failure.
+    // The download failed: yt-dlp could not start, crashed or reported failure. An MP3 left
+    // half converted is gone by then.
     void failed();
     // The attempt is over, whatever the outcome.
     void ended();

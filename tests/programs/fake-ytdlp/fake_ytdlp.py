@@ -104,7 +104,7 @@ if mode == "stubborn":
     time.sleep(600)
     sys.exit(0)
 
-if mode == "converting":
+if mode in ("converting", "converting-fails"):
     # Stands in for the MP3 conversion: yt-dlp keeps the download while it writes the MP3 under
     # its final name, and takes an MP3 found at its start as done.
     folder = os.path.dirname(option("-o"))
@@ -124,6 +124,8 @@ if mode == "converting":
     emit(record({"status": "finished", "filename": source}))
     with open(mp3, "wb") as f:
         f.write(b"half")
+    if mode == "converting-fails":
+        sys.exit(1)
     time.sleep(600)
     sys.exit(0)
 
