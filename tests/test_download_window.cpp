@@ -272,7 +272,6 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 60000);
         QCOMPARE(app.download_queue[0]->filepath, mp3);
-        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.mp3"});
         auto duration = [](const QString& file) {
             QProcess probe;
             probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
@@ -283,6 +282,7 @@ private slots:
         QVERIFY(source > 590);
         // MP3 frames pad the end by a few hundredths of a second; a cut file lacks minutes.
         QVERIFY2(qAbs(duration(mp3) - source) < 0.25, qPrintable(QString::number(duration(mp3))));
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.mp3"});
     }
 
     void stop_then_start_all_skips_it()
