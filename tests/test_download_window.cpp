@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -139,6 +140,41 @@ private slots:
         QVERIFY(read_file(history_path()).contains(save.toUtf8()));
     }
 
+    // The subtitles end up inside the video; no subtitle file stays beside it.
+    void subtitles_are_embedded_and_their_files_go()
+    {
+        TestHttpServer server;
+        serve_mp4(server, "/subs/clip.mp4", media.mp4);
+        HttpResponse vtt;
+        vtt.body = "WEBVTT\n\n00:00:00.000 --> 00:00:01.500\nHello there\n";
+        vtt.headers = {{"Content-Type", "text/vtt"}};
+        server.route("/subs/en.vtt", vtt);
+        HttpResponse page;
+        page.body = "<html><head><title>With Subtitles</title></head><body><video controls src=\"clip.mp4\">"
+                    "<track kind=\"subtitles\" srclang=\"en\" label=\"English\" src=\"en.vtt\"></video>"
+                    "</body></html>";
+        page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        server.route("/subs/page.html", page);
+        SorvaneApp app;
+        app.on_language_change("English");
+        QCOMPARE(app.sub_mode_var(), QStringLiteral("English Subtitle"));
+        const QString save = dir->filePath("subs");
+        QDir().mkpath(save);
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/subs/page.html"));
+        app.direct_download_now();
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue.front()->status, QStringLiteral("Completed"), 60000);
+        QVERIFY(!server.requests_for("/subs/en.vtt").isEmpty());
+        const QStringList files = QDir(save).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(app.download_queue.front()->filepath, QDir(save).filePath(files.first()));
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                QDir(save).filePath(files.first())});
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY2(probe.readAllStandardOutput().split('\n').contains("subtitle"), "no subtitle stream in the video");
+    }
+
     void failed_link_shows_error_state_without_box()
     {
         TestHttpServer server;
@@ -190,6 +226,65 @@ private slots:
             ranged = ranged || (r.headers.value("range").startsWith("bytes=") && !r.headers.value("range").startsWith("bytes=0-"));
         QVERIFY2(ranged, "the resumed attempt did not continue the partial file");
         QCOMPARE(read_file(QDir(save).filePath("pause-me.mp4")), read_file(blob));
+    }
+
+    // A command while the download is converted to MP3 leaves no cut MP3 that a later attempt
+    // would take as done: the next attempt converts again from the kept download, also when
+    // the same link is added again at once while the removed task's attempt is still ending.
+    void command_during_mp3_conversion_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("pause, then resume") << "pause";
+        QTest::newRow("stop, then resume") << "stop";
+        QTest::newRow("remove, then the same link again") << "remove";
+    }
+    void command_during_mp3_conversion()
+    {
+        QFETCH(QString, command);
+        TestHttpServer server;
+        HttpResponse audio;
+        audio.file_path = media.long_audio;
+        audio.headers = {{"Content-Type", "audio/mp4"}};
+        server.route("/audio/talk.m4a", audio);
+        SorvaneApp app;
+        app.on_language_change("English");
+        app.quality_menu->setCurrentText("Audio Only (MP3)");
+        const QString save = dir->filePath("audio");
+        QDir().mkpath(save);
+        const QString mp3 = QDir(save).filePath("talk.mp3");
+        app.save_entry->setText(save);
+        app.url_entry->setText(server.url("/audio/talk.m4a"));
+        app.direct_download_now();
+        // The conversion is under way once the row says so and FFmpeg has begun the MP3.
+        QTRY_VERIFY_WITH_TIMEOUT(cell(app, 0, 3) == translate("English", "status_merging") && QFileInfo(mp3).size() > 0,
+                                 60000);
+        app.tree->setCurrentItem(app.tree->topLevelItem(0));
+        if (command == "pause") {
+            app.pause_selected_task();
+            app.resume_selected_task();
+        } else if (command == "stop") {
+            app.stop_selected_task();
+            QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning(save).isEmpty(), 5000);
+            QCOMPARE(app.download_queue[0]->status, QStringLiteral("Stopped"));
+            app.resume_selected_task();
+        } else {
+            app.delete_selected_item();
+            app.url_entry->setText(server.url("/audio/talk.m4a"));
+            app.direct_download_now();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 60000);
+        QCOMPARE(app.download_queue[0]->filepath, mp3);
+        auto duration = [](const QString& file) {
+            QProcess probe;
+            probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+            probe.waitForFinished(30000);
+            return probe.readAllStandardOutput().trimmed().toDouble();
+        };
+        const double source = duration(media.long_audio);
+        QVERIFY(source > 590);
+        // MP3 frames pad the end by a few hundredths of a second; a cut file lacks minutes.
+        QVERIFY2(qAbs(duration(mp3) - source) < 0.25, qPrintable(QString::number(duration(mp3))));
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.mp3"});
     }
 
     void stop_then_start_all_skips_it()
@@ -327,6 +422,91 @@ private slots:
         SorvaneApp again;
         QCOMPARE(again.download_queue.size(), size_t(1));
         QCOMPARE(again.download_queue.front()->url, link);
+    }
+
+    void pause_again_while_the_first_attempt_ends()
+    {
+        // Pause, Resume and Pause again before the stubborn first attempt has ended: the resume
+        // that waited for it is called off, and nothing starts on its own afterwards.
+        const QString args_file = dir->filePath("args.jsonl"), pid_file = dir->filePath("pids");
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_MODE", "stubborn");
+        qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+        qputenv("FAKE_YTDLP_PIDFILE", pid_file.toUtf8());
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            app.save_entry->setText(dir->path());
+            app.url_entry->setText("https://stubborn-again.example/v");
+            app.direct_download_now();
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pid_file), 20000);
+            app.tree->setCurrentItem(app.tree->topLevelItem(0));
+            app.pause_selected_task();
+            app.resume_selected_task();
+            app.pause_selected_task();
+            QTRY_VERIFY_WITH_TIMEOUT(processes_mentioning("stubborn-again.example").isEmpty(), 10000);
+            QTest::qWait(1000);
+            QCOMPARE(read_file(args_file).count("--dump-single-json"), 1);
+            QCOMPARE(app.download_queue[0]->status, QStringLiteral("Paused"));
+            QCOMPARE(cell(app, 0, 3), QStringLiteral("Paused"));
+            QVERIFY(processes_mentioning("stubborn-again.example").isEmpty());
+        }
+        for (const char* name : {"SORVANE_YTDLP", "FAKE_YTDLP_MODE", "FAKE_YTDLP_ARGS_FILE", "FAKE_YTDLP_PIDFILE"})
+            qunsetenv(name);
+    }
+
+    // The stand-in ignores SIGTERM while it "converts", so a removed task's attempt takes until
+    // its SIGKILL to end: the new task's download pass must not meet the half MP3. Closing the
+    // window during the conversion, or a failing conversion, leaves no half MP3 either, only
+    // the download to convert again.
+    void half_mp3_never_outlives_its_attempt_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("remove, then the same link again") << "remove";
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("conversion fails, then resume") << "fail";
+    }
+    void half_mp3_never_outlives_its_attempt()
+    {
+        QFETCH(QString, ending);
+        qputenv("SORVANE_YTDLP", SORVANE_SOURCE_DIR "/tests/programs/fake-ytdlp/fake_ytdlp.py");
+        qputenv("FAKE_YTDLP_MODE", ending == "fail" ? "converting-fails" : "converting");
+        const QString save = dir->filePath("converting");
+        QDir().mkpath(save);
+        const QString mp3 = QDir(save).filePath("converting.mp3");
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            app.quality_menu->setCurrentText("Audio Only (MP3)");
+            app.save_entry->setText(save);
+            app.url_entry->setText("https://converting.example/v");
+            app.direct_download_now();
+            if (ending == "fail") {
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Error"), 20000);
+                QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"converting.m4a"});
+                qputenv("FAKE_YTDLP_MODE", "converting");
+                app.tree->setCurrentItem(app.tree->topLevelItem(0));
+                app.resume_selected_task();
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    cell(app, 0, 3) == translate("English", "status_merging") && QFile::exists(mp3), 20000);
+            }
+            if (ending == "remove") {
+                app.tree->setCurrentItem(app.tree->topLevelItem(0));
+                app.delete_selected_item();
+                app.url_entry->setText("https://converting.example/v");
+                app.direct_download_now();
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
+            }
+        }
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{ending == "close" ? "converting.m4a" : "converting.mp3"});
+        QVERIFY(processes_mentioning("converting.example").isEmpty());
+        qunsetenv("SORVANE_YTDLP");
+        qunsetenv("FAKE_YTDLP_MODE");
     }
 
     void start_url_from_command_line_is_queued()

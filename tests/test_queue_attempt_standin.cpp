@@ -2,6 +2,11 @@
 #include "support/attemptlog.h"
 #include "support/testenv.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -84,6 +89,8 @@ private slots:
         QTest::newRow("long silence, then success")
             << QByteArray("silence-ok") << QStringList{"succeeded:/done/late.mp4", "ended"} << 1;
         QTest::newRow("crash") << QByteArray("crash") << QStringList{"failed", "ended"} << 1;
+        QTest::newRow("exit 0 naming no file")
+            << QByteArray("names-nothing") << QStringList{"progress", "failed", "ended"} << 1;
         QTest::newRow("oversized analysis: 6 connections")
             << QByteArray("analysis-huge") << QStringList{"succeeded:/done/plain.mp4", "ended"} << 6;
     }
@@ -130,6 +137,39 @@ private slots:
         QVERIFY(!attempt.is_running());
         QTest::qWait(700);
         QCOMPARE(log.events.size(), 3);
+    }
+
+    // Where the first process of a container does not reap, yt-dlp's orphaned child stays a
+    // zombie in the group after the SIGKILL; the cancel still ends.
+    void cancel_ends_where_orphans_are_not_reaped()
+    {
+        qputenv("FAKE_YTDLP_MODE", "stubborn");
+        QFile::remove(dir_.filePath("pids"));
+        // Set for this test only, and the orphan reaped at its end whatever the outcome.
+        struct Subreaper
+        {
+            pid_t orphan = 0;
+            ~Subreaper()
+            {
+                ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+                if (orphan > 0) {
+                    ::kill(orphan, SIGKILL);
+                    ::waitpid(orphan, nullptr, 0);
+                }
+            }
+        } subreaper;
+        QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+        DownloadAttempt attempt(stand_in_request(dir_.path()));
+        AttemptLog log(&attempt);
+        attempt.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("progress") == 1, LONG_WAIT_MS);
+        QFile pid_file(dir_.filePath("pids"));
+        QVERIFY(pid_file.open(QIODevice::ReadOnly));
+        subreaper.orphan = static_cast<pid_t>(pid_file.readAll().trimmed().split(' ').value(1).toLongLong());
+        QVERIFY(subreaper.orphan > 0);
+        attempt.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("ended") == 1, 5000);
+        QVERIFY(!process_alive(subreaper.orphan));
     }
 
     void destroying_a_running_attempt_ends_its_processes()

@@ -145,10 +145,12 @@ private slots:
         QTest::newRow("id too large") << "[" + element(1) + ",{\"id\": 18446744073709551615, \"url\": \"u\", "
                                                             "\"quality\": \"q\", \"save_path\": \"s\"}]"
                                       << one;
-        // No room above it for the next task's id: two tasks would share one.
-        QTest::newRow("id at the top of the range") << "[" + element(1) + ",{\"id\": 9223372036854775807, \"url\": \"u\", "
-                                                                   "\"quality\": \"q\", \"save_path\": \"s\"}]"
-                                             << one;
+        // Every id the program can write comes back, up to the top of the range.
+        QTest::newRow("ids beyond 2^53 up to the top")
+            << "[" + element(9007199254740992) + "," + element(9223372036854775807) + "]"
+            << QStringLiteral("9007199254740992|u9007199254740992|q|English Subtitle|Queued|0%|s|\n"
+                              "9223372036854775807|u9223372036854775807|q|English Subtitle|Queued|0%|s|");
+        QTest::newRow("negative id") << "[" + element(-4) + "]" << QStringLiteral("-4|u-4|q|English Subtitle|Queued|0%|s|");
         QTest::newRow("text field holding a number") << "[" + element(1) + "," + element(2, ", \"filepath\": 3") + "]"
                                                      << one;
         QTest::newRow("required text null")
@@ -183,6 +185,9 @@ private slots:
         QTest::newRow("last removed") << QList<qint64>{1, 2} << qint64(3);
         QTest::newRow("restored 2 and 5") << QList<qint64>{2, 5} << qint64(6);
         QTest::newRow("largest not last") << QList<qint64>{9, 4} << qint64(10);
+        QTest::newRow("just below the top") << QList<qint64>{9223372036854775806} << qint64(9223372036854775807);
+        // Nothing above the top: no id at all (0 here), never a wrapped one.
+        QTest::newRow("at the top") << QList<qint64>{5, 9223372036854775807} << qint64(0);
     }
     void next_id()
     {
@@ -191,7 +196,7 @@ private slots:
         std::vector<DownloadTask> tasks;
         for (qint64 id : ids)
             tasks.push_back(task(id));
-        QCOMPARE(next_task_id(tasks), expected);
+        QCOMPARE(next_task_id(tasks).value_or(0), expected);
     }
 
     void title_data()

@@ -105,7 +105,7 @@ private slots:
                                          "--progress-template",
                                          "download:" + prefix + "%(progress)j"};
         const QStringList common_tail = {
-            "--embed-subs", "--concurrent-fragments", "1", "--no-playlist", "--continue", "--quiet", "--no-warnings",
+            "--embed-subs", "--compat-options", "no-keep-subs", "--concurrent-fragments", "1", "--no-playlist", "--continue", "--quiet", "--no-warnings",
             "--add-headers", QStringLiteral("User-Agent:") + MEDIA_USER_AGENT, "--buffer-size", "1048576", "--retries",
             "10", "--fragment-retries", "10", "--write-subs", "--write-auto-subs", "--sub-format", "srt/best",
             "--sub-langs", "en.*,-live_chat", "--print", "after_move:" + final_prefix + "%(filepath)j",
@@ -184,7 +184,10 @@ private slots:
         QTest::newRow("size zero, approx large")
             << plain << QByteArray("{\"filesize\": 0, \"filesize_approx\": 200000000}") << true << 6 << false;
         QTest::newRow("size as text") << plain << QByteArray("{\"filesize\": \"1000\"}") << true << 6 << false;
-        QTest::newRow("negative size") << plain << QByteArray("{\"filesize\": -5}") << true << 6 << false;
+        QTest::newRow("negative size counts as small") << plain << QByteArray("{\"filesize\": -5}") << true << 1
+                                                      << false;
+        QTest::newRow("size zero, approx negative")
+            << plain << QByteArray("{\"filesize\": 0, \"filesize_approx\": -1e300}") << true << 1 << false;
         QTest::newRow("analysis failed") << plain << QByteArray() << false << 6 << false;
         QTest::newRow("not json") << plain << QByteArray("ERROR: nope") << true << 6 << false;
         QTest::newRow("empty object") << plain << QByteArray("{}") << true << 6 << false;

@@ -91,6 +91,17 @@ private slots:
         QTest::newRow("percent half rounds to even")
             << QByteArray(R"({"status": "downloading", "downloaded_bytes": 1, "total_bytes": 16})") << "-- MB/s"
             << "--:--" << "6.2%" << "0.0 MB / 0.0 MB" << 0.0625;
+        // Beyond 1e61 the numbers are written whole, every digit of the binary value.
+        QTest::newRow("huge total")
+            << QByteArray(R"({"status": "downloading", "downloaded_bytes": 0, "total_bytes": 4e300})") << "-- MB/s"
+            << "--:--" << "0.0%"
+            << "0.0 MB / 3814697265625000200289765377824479098146318745072018260634819471404275733905442031045423031160155731367891097384963524539728253308717462828234833468577220851319836429315856184912987647227432594525790989818461608677219844966764987488077746363754816034619364886551120158531630208863053843938672640.0 MB"
+            << 0.0;
+        QTest::newRow("huge speed and percent")
+            << QByteArray(R"({"status": "downloading", "downloaded_bytes": 1e61, "total_bytes": 1048576, "speed": 1e70})")
+            << "9536743164062500691713680091183043729385131927933902316267110400.0 MB/s" << "--:--"
+            << "953674316406249880953078533519845058377050971641219121152.0%"
+            << "9536743164062499517318108530750454587589693174490071040.0 MB / 1.0 MB" << 1e61 / 1048576;
         QTest::newRow("not an object") << QByteArray("[1, 2]") << "-- MB/s" << "--:--" << "0.0%" << "0.0 MB" << 0.0;
     }
     void texts()

@@ -189,6 +189,45 @@ private slots:
         QCOMPARE(app.download_queue.back()->id, 10);
     }
 
+    // Whatever id a new task gets comes back at the next start; where no id is left above the
+    // largest, the link is refused with the limit box rather than stored and lost later.
+    void ids_near_the_top_come_back_data()
+    {
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("beyond 2^53") << qint64(9007199254740991) << qint64(9007199254740992);
+        QTest::newRow("just below the top") << qint64(9223372036854775806) << qint64(9223372036854775807);
+        QTest::newRow("at the top: refused") << qint64(9223372036854775807) << qint64(0);
+    }
+    void ids_near_the_top_come_back()
+    {
+        QFETCH(qint64, largest);
+        QFETCH(qint64, next);
+        RecordingPrompter boxes;
+        write_history({task(3, "Completed"), task(largest, "Queued")});
+        {
+            SorvaneApp app;
+            app.on_language_change("English");
+            const QByteArray before = read_history();
+            app.url_entry->setText("https://new.example/v");
+            app.add_url_to_queue();
+            if (next == 0) {
+                QCOMPARE(app.download_queue.size(), size_t(2));
+                QCOMPARE(boxes.boxes.size(), 1);
+                QCOMPARE(boxes.boxes[0].title, QStringLiteral("Limit Exceeded"));
+                QCOMPARE(boxes.boxes[0].text, translate("English", "warn_limit", {{"limit", "2"}}));
+                QCOMPARE(app.url_entry->text(), QStringLiteral("https://new.example/v"));
+                QCOMPARE(read_history(), before);
+            } else {
+                QCOMPARE(app.download_queue.back()->id, next);
+                QCOMPARE(boxes.boxes.size(), 0);
+            }
+        }
+        SorvaneApp again;
+        QCOMPARE(column(again, 0).size(), next == 0 ? 2 : 3);
+        QCOMPARE(column(again, 0).last(), QString::number(next == 0 ? largest : next));
+    }
+
     void start_all_starts_only_waiting_tasks()
     {
         write_history({task(1, "Queued"), task(2, "Stopped"), task(3, "Completed"), task(4, "Error"), task(5, "Paused"),

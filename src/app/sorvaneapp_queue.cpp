@@ -170,13 +170,23 @@ void SorvaneApp::load_queue_history()
 
 std::shared_ptr<DownloadTask> SorvaneApp::_create_and_append_task(const QString& url)
 {
-    if (static_cast<int>(download_queue.size()) >= max_queue) {
+    const auto refuse = [this](qsizetype limit) {
         prompter().show_warning(this, QStringLiteral("Limit Exceeded"),
-                                tr("warn_limit", {{QStringLiteral("limit"), QString::number(max_queue)}}));
+                                tr("warn_limit", {{QStringLiteral("limit"), QString::number(limit)}}));
+    };
+    if (static_cast<int>(download_queue.size()) >= max_queue) {
+        refuse(max_queue);
+        return nullptr;
+    }
+    // A task under the highest id there is leaves no id for another: refused now rather than
+    // stored under an id the history could not give back.
+    const std::optional<qint64> id = next_task_id(queue_snapshot());
+    if (!id) {
+        refuse(static_cast<qsizetype>(download_queue.size()));
         return nullptr;
     }
     auto task = std::make_shared<DownloadTask>();
-    task->id = next_task_id(queue_snapshot());
+    task->id = *id;
     task->url = url;
     task->quality = quality_var();
     task->subtitle_choice = sub_mode_var();

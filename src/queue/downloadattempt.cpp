@@ -7,8 +7,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
+#include <QMultiHash>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -71,6 +75,39 @@ private:
     QList<std::pair<QPointer<DownloadAttempt>, std::function<void()>>> pending_;
 };
 
+// Folders that a cancelled download pass may still write into, and the attempts whose download
+// pass waits until none does: a new attempt must not meet a file that an ending one is still
+// writing or about to remove (the same link added again right after Remove).
+struct FolderHolds
+{
+    QMultiHash<QString, const DownloadAttempt*> ending;
+    QList<QPointer<DownloadAttempt>> waiting;
+};
+
+FolderHolds& folder_holds()
+{
+    static FolderHolds holds;
+    return holds;
+}
+
+QString folder_key(const QString& save_path)
+{
+    const QFileInfo info(save_path.isEmpty() ? QStringLiteral(".") : save_path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The name yt-dlp gives the MP3 made from a downloaded file: the file's extension (as Python's
+// splitext finds it, leading dots of the name not counting) replaced by "mp3".
+QString mp3_name_for(const QString& path)
+{
+    qsizetype name_start = path.lastIndexOf(QLatin1Char('/')) + 1;
+    while (name_start < path.size() && path.at(name_start) == QLatin1Char('.'))
+        ++name_start;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > name_start ? path.left(dot) : path) + QStringLiteral(".mp3");
+}
+
 } // namespace
 
 DownloadAttempt::DownloadAttempt(DownloadRequest request, QObject* parent)
@@ -86,7 +123,10 @@ DownloadAttempt::~DownloadAttempt()
         signal_group(group_, SIGKILL);
         process_->waitForFinished(2000);
         delete process_;
+        if (state_ == State::Downloading || state_ == State::Cancelling)
+            remove_unfinished_output();
     }
+    release_folder();
 }
 
 qint64 DownloadAttempt::process_group() const
@@ -112,6 +152,10 @@ void DownloadAttempt::cancel()
         state_ = State::Ended;
         QMetaObject::invokeMethod(this, &DownloadAttempt::ended, Qt::QueuedConnection);
         return;
+    }
+    if (state_ == State::Downloading) {
+        held_folder_ = folder_key(request_.save_path);
+        folder_holds().ending.insert(held_folder_, this);
     }
     state_ = State::Cancelling;
     process_->disconnect(this);
@@ -231,6 +275,12 @@ void DownloadAttempt::on_analysis_done(bool ok)
 
 void DownloadAttempt::run_download()
 {
+    if (state_ != State::Downloading || process_)
+        return;
+    if (folder_holds().ending.contains(folder_key(request_.save_path))) {
+        folder_holds().waiting.append(this);
+        return;
+    }
     process_ = make_process(download_arguments(request_, analysis_.threads_count));
     connect(process_, &QProcess::readyReadStandardOutput, this, &DownloadAttempt::on_download_output);
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
@@ -284,10 +334,13 @@ void DownloadAttempt::on_download_done(bool ok)
     state_ = State::Ended;
     // yt-dlp names the final file after moving it; without that, the last transferred file.
     const QString path = final_path_.isEmpty() ? last_finished_ : final_path_;
-    if (ok && !path.isEmpty())
+    if (ok && !path.isEmpty()) {
         emit succeeded(path);
-    else
+    } else {
+        // A conversion that failed (FFmpeg's error, or killed from outside) leaves its MP3 too.
+        remove_unfinished_output();
         emit failed();
+    }
     emit ended();
 }
 
@@ -298,6 +351,35 @@ void DownloadAttempt::end()
     drop_process();
     delete cancel_poll_;
     cancel_poll_ = nullptr;
+    if (!held_folder_.isEmpty())
+        remove_unfinished_output();
+    release_folder();
     state_ = State::Ended;
     emit ended();
+}
+
+void DownloadAttempt::remove_unfinished_output() const
+{
+    // The MP3 conversion writes the MP3 under its final name, and a later run takes any file
+    // under that name as done, skipping the conversion. Merging, embedding and fix-ups write a
+    // ".temp" file and rename it when done, so what they leave is never taken as done.
+    if (!is_audio_only(request_.quality) || !final_path_.isEmpty() || last_finished_.isEmpty())
+        return;
+    const QString mp3 = mp3_name_for(last_finished_);
+    // yt-dlp removes the downloaded file only once the MP3 is whole; while it is there, the
+    // next attempt converts it again.
+    if (mp3 != last_finished_ && QFileInfo::exists(last_finished_))
+        QFile::remove(mp3);
+}
+
+void DownloadAttempt::release_folder()
+{
+    if (held_folder_.isEmpty())
+        return;
+    folder_holds().ending.remove(held_folder_, this);
+    held_folder_.clear();
+    const QList<QPointer<DownloadAttempt>> waiting = std::exchange(folder_holds().waiting, {});
+    for (const QPointer<DownloadAttempt>& attempt : waiting)
+        if (attempt)
+            QMetaObject::invokeMethod(attempt, &DownloadAttempt::run_download, Qt::QueuedConnection);
 }

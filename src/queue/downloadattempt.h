@@ -31,7 +31,8 @@ public:
     // Begins the attempt; call once.
     void start();
     // Ends the attempt at once: its processes get SIGTERM, then SIGKILL if they linger. Only
-    // ended() follows, once none of them runs any more.
+    // ended() follows, once none of them runs any more and an MP3 left half converted is gone.
+    // Until then, no other attempt starts a download pass into the same folder.
     void cancel();
 
     // Connections and stream kind chosen by the analysis pass (6 and the link test before it).
@@ -51,7 +52,8 @@ signals:
     void file_finished(const QString& filename);
     // The download succeeded; the path of the final file after post-processing.
     void succeeded(const QString& final_path);
-    // The download failed: yt-dlp could not start, crashed or reported failure.
+    // The download failed: yt-dlp could not start, crashed or reported failure. An MP3 left
+    // half converted is gone by then.
     void failed();
     // The attempt is over, whatever the outcome.
     void ended();
@@ -72,6 +74,8 @@ private:
     void drop_process();
     void finish_cancel();
     void end();
+    void remove_unfinished_output() const;
+    void release_folder();
 
     DownloadRequest request_;
     LinkAnalysis analysis_;
@@ -85,4 +89,5 @@ private:
     LineBuffer lines_;
     QString final_path_;
     QString last_finished_;
+    QString held_folder_; // the folder this cancelled download pass may still write into
 };

@@ -119,7 +119,8 @@ LinkAnalysis analyze_link(const QString& url, const SegmentedPlayerSettings& pla
     double size = size_field(meta, "filesize");
     if (size == 0)
         size = size_field(meta, "filesize_approx");
-    result.threads_count = size > 0 && size <= SINGLE_CONNECTION_MAX_BYTES && !result.is_hls_stream ? 1 : 6;
+    // Any size but zero counts as known, a negative one as small.
+    result.threads_count = size != 0 && size <= SINGLE_CONNECTION_MAX_BYTES && !result.is_hls_stream ? 1 : 6;
     return result;
 }
 
@@ -169,8 +170,9 @@ QStringList download_arguments(const DownloadRequest& request, int threads_count
         args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << QStringLiteral("mp3")
              << QStringLiteral("--audio-quality") << QStringLiteral("192K");
     const QStringList languages = subtitle_languages(request.subtitle_choice, request.quality);
+    // Without the compat option, --write-subs would keep the subtitle files beside the video.
     if (!languages.isEmpty())
-        args << QStringLiteral("--embed-subs");
+        args << QStringLiteral("--embed-subs") << QStringLiteral("--compat-options") << QStringLiteral("no-keep-subs");
     args << QStringLiteral("--concurrent-fragments") << QString::number(threads_count)
          << QStringLiteral("--no-playlist") << QStringLiteral("--continue") << QStringLiteral("--quiet")
          << QStringLiteral("--no-warnings");

@@ -96,13 +96,11 @@ std::vector<DownloadTask> parse_queue_history(const QByteArray& data)
         const auto id_it = element.find("id");
         if (id_it == element.end() || !id_it->is_number_integer())
             break;
-        // Ids beyond this leave no room for the next task's id (one more than the largest).
-        constexpr std::uint64_t max_id = (std::uint64_t(1) << 53) - 1;
-        if (id_it->is_number_unsigned() && id_it->get<std::uint64_t>() > max_id)
+        // Every id the program writes is a qint64; larger numbers cannot be a task's.
+        if (id_it->is_number_unsigned()
+            && id_it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             break;
         const qint64 id = id_it->get<std::int64_t>();
-        if (id > static_cast<qint64>(max_id))
-            break;
         // A second task under one id could not have a row of its own.
         if (!ids.insert(id).second)
             break;
@@ -123,12 +121,14 @@ std::vector<DownloadTask> parse_queue_history(const QByteArray& data)
     return tasks;
 }
 
-qint64 next_task_id(const std::vector<DownloadTask>& tasks)
+std::optional<qint64> next_task_id(const std::vector<DownloadTask>& tasks)
 {
     if (tasks.empty())
         return 1;
     const auto largest = std::max_element(tasks.begin(), tasks.end(),
                                           [](const DownloadTask& a, const DownloadTask& b) { return a.id < b.id; });
+    if (largest->id == std::numeric_limits<qint64>::max())
+        return std::nullopt;
     return largest->id + 1;
 }
 

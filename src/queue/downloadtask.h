@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -24,8 +25,9 @@ QByteArray serialize_queue_history(const std::vector<DownloadTask>& tasks);
 // The tasks a queue-history file restores; a bad file gives none, a bad element ends the load.
 std::vector<DownloadTask> parse_queue_history(const QByteArray& data);
 
-// The id a new task gets: one more than the largest in the queue, 1 for an empty queue.
-qint64 next_task_id(const std::vector<DownloadTask>& tasks);
+// The id a new task gets: one more than the largest in the queue, 1 for an empty queue;
+// nothing when the largest is the highest id there is.
+std::optional<qint64> next_task_id(const std::vector<DownloadTask>& tasks);
 
 // The text of a task's "Title / URL" cell: the file's base name once known, else the link.
 QString row_title(const DownloadTask& task);

@@ -1,7 +1,7 @@
 #include "queue/progress.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +26,13 @@ bool has_number(const nlohmann::json& record, const char* key)
     return it != record.end() && it->is_number();
 }
 
-// printf rounds the exact binary value half to even, as Python's format() does.
+// The exact decimal expansion of the binary value, rounded half to even, as Python's "%.1f"
+// writes it; the largest double takes 309 digits before the point.
 QString fixed(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return QString::fromLatin1(buffer);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 QString two_digits(long long n)

@@ -10,7 +10,7 @@
 namespace {
 
 // Bump when the recipe changes, so that an old cache is not reused.
-const QString RECIPE = QStringLiteral("v1");
+const QString RECIPE = QStringLiteral("v2");
 
 bool run_ffmpeg(const QStringList& args, QString* error)
 {
@@ -34,6 +34,12 @@ bool make_media(const QString& dir, QString* error)
                      "-g", "8", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k", "-shortest", dir + "/clip.mp4"},
                     error))
         return false;
+    // Ten seconds encoded once and repeated by stream copy: made in well under a second.
+    if (!run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10", "-ac", "1", "-c:a", "aac",
+                     "-b:a", "32k", dir + "/ten-seconds.m4a"},
+                    error)
+        || !run_ffmpeg({"-stream_loop", "59", "-i", dir + "/ten-seconds.m4a", "-c", "copy", dir + "/long-audio.m4a"}, error))
+        return false;
     QDir(dir).mkdir(QStringLiteral("hls"));
     return run_ffmpeg({"-i", dir + "/clip.mp4", "-c", "copy", "-f", "hls", "-hls_time", "0.5", "-hls_list_size", "0",
                        "-hls_segment_filename", dir + "/hls/seg%03d.ts", dir + "/hls/index.m3u8"},
@@ -45,6 +51,7 @@ TestMedia describe(const QString& dir)
     TestMedia media;
     media.mp4 = dir + QStringLiteral("/clip.mp4");
     media.hls_playlist = dir + QStringLiteral("/hls/index.m3u8");
+    media.long_audio = dir + QStringLiteral("/long-audio.m4a");
     QFile playlist(media.hls_playlist);
     if (playlist.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : playlist.readAll().split('\n')) {
@@ -53,7 +60,7 @@ TestMedia describe(const QString& dir)
                 media.hls_segments.append(dir + QStringLiteral("/hls/") + QString::fromUtf8(name));
         }
     }
-    if (!QFileInfo::exists(media.mp4) || media.hls_segments.isEmpty())
+    if (!QFileInfo::exists(media.mp4) || !QFileInfo::exists(media.long_audio) || media.hls_segments.isEmpty())
         media.error = QStringLiteral("media missing in ") + dir;
     return media;
 }

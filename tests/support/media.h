@@ -5,11 +5,13 @@
 
 class TestHttpServer;
 
-// Media made by FFmpeg for download tests: a two-second clip with video and audio, and the
-// same clip as an HLS playlist with its segments. Nothing of it is committed.
+// Media made by FFmpeg for download tests: a two-second clip with video and audio, the same
+// clip as an HLS playlist with its segments, and ten minutes of mono AAC whose conversion to MP3
+// takes a few seconds. Nothing of it is committed.
 struct TestMedia
 {
     QString mp4;
+    QString long_audio; // .m4a
     QString hls_playlist;
     QStringList hls_segments; // in playlist order
     QString error;            // why the media could not be made; empty when they exist

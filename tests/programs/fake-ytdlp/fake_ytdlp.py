@@ -104,6 +104,36 @@ if mode == "stubborn":
     time.sleep(600)
     sys.exit(0)
 
+if mode in ("converting", "converting-fails"):
+    # Stands in for the MP3 conversion: yt-dlp keeps the download while it writes the MP3 under
+    # its final name, and takes an MP3 found at its start as done.
+    folder = os.path.dirname(option("-o"))
+    source, mp3 = os.path.join(folder, "converting.m4a"), os.path.join(folder, "converting.mp3")
+    if os.path.exists(mp3):
+        emit(path_prefix + json.dumps(mp3).encode() + b"\n")
+        sys.exit(0)
+    if os.path.exists(source):
+        with open(mp3, "wb") as f:
+            f.write(b"whole mp3")
+        os.remove(source)
+        emit(path_prefix + json.dumps(mp3).encode() + b"\n")
+        sys.exit(0)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    with open(source, "wb") as f:
+        f.write(b"whole download")
+    emit(record({"status": "finished", "filename": source}))
+    with open(mp3, "wb") as f:
+        f.write(b"half")
+    if mode == "converting-fails":
+        sys.exit(1)
+    time.sleep(600)
+    sys.exit(0)
+
+if mode == "names-nothing":
+    # Success by its exit code, yet no file was named.
+    emit(record({"status": "downloading", "downloaded_bytes": 10, "total_bytes": 100}))
+    sys.exit(0)
+
 if mode == "crash":
     os.kill(os.getpid(), signal.SIGSEGV)
 
