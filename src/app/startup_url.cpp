@@ -20,17 +20,6 @@ QString trim_char(const QString& s, QChar c)
     return s.mid(b, e - b);
 }
 
-int hex_value(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "+" as a space, then percent escapes as UTF-8; a "%" that starts no escape stays.
 QString decode_query_part(QString s)
 {
@@ -38,9 +27,9 @@ QString decode_query_part(QString s)
     QString out;
     std::string pending;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) == QLatin1Char('%') && i + 2 < s.size() && hex_value(s.at(i + 1).unicode()) >= 0
-            && hex_value(s.at(i + 2).unicode()) >= 0) {
-            pending += char(hex_value(s.at(i + 1).unicode()) * 16 + hex_value(s.at(i + 2).unicode()));
+        if (s.at(i) == QLatin1Char('%') && i + 2 < s.size() && hex_digit_value(s.at(i + 1).unicode()) >= 0
+            && hex_digit_value(s.at(i + 2).unicode()) >= 0) {
+            pending += char(hex_digit_value(s.at(i + 1).unicode()) * 16 + hex_digit_value(s.at(i + 2).unicode()));
             i += 2;
             continue;
         }

@@ -80,3 +80,14 @@ std::optional<QString> strict_utf8_text(QByteArrayView bytes)
         return std::nullopt;
     return text;
 }
+
+int hex_digit_value(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}

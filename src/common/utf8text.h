@@ -12,3 +12,6 @@ QString utf8_text(QByteArrayView bytes);
 
 // The same, but nothing unless all the bytes are UTF-8 (a sequence cut off at the end is not).
 std::optional<QString> strict_utf8_text(QByteArrayView bytes);
+
+// The value of a hexadecimal digit (either case), or -1.
+int hex_digit_value(char16_t c);

@@ -22,18 +22,6 @@ bool is_digit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-int hex_value(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // Whether a number that a double cannot hold is too large (else it is too small): the decimal
 // exponent of its first non-zero digit decides.
 bool overflows(const std::string& number)
@@ -202,7 +190,7 @@ private:
             return -1;
         int v = 0;
         for (qsizetype i = at; i < at + 4; ++i) {
-            const int h = hex_value(s_[i]);
+            const int h = hex_digit_value(s_[i].unicode());
             if (h < 0)
                 return -1;
             v = v * 16 + h;
