@@ -2,9 +2,9 @@
 #include "app/sorvaneapp.h"
 #include "queue/downloadtask.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/httpserver.h"
 #include "support/media.h"
-#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QClipboard>

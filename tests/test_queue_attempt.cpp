@@ -1,8 +1,8 @@
 #include "queue/downloadattempt.h"
 #include "support/attemptlog.h"
+#include "support/files.h"
 #include "support/httpserver.h"
 #include "support/media.h"
-#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QDir>

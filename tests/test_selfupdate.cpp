@@ -1,6 +1,6 @@
 #include "common/constants.h"
-#include "support/httpserver.h"
 #include "support/files.h"
+#include "support/httpserver.h"
 #include "support/testenv.h"
 #include "testpki.h"
 #include "updates/useragent.h"

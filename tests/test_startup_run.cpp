@@ -1,6 +1,6 @@
 // Start-up as a whole: what the command line may and may not change, the exit code and the console.
-#include "app/startup.h"
 #include "app/sorvaneapp.h"
+#include "app/startup.h"
 #include "support/testenv.h"
 
 #include <QApplication>

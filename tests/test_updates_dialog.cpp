@@ -1,8 +1,8 @@
+#include "app/theme.h"
 #include "common/appdir.h"
 #include "support/files.h"
 #include "support/pixels.h"
 #include "support/testenv.h"
-#include "app/theme.h"
 #include "updates/updatedialog.h"
 
 #include <QAbstractItemView>

@@ -10,12 +10,12 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "common/appdir.h"
-#include "common/constants.h"
-#include "common/filewriter.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/theme.h"
+#include "common/appdir.h"
+#include "common/constants.h"
+#include "common/filewriter.h"
 
 const QStringList SorvaneApp::COLUMNS = {QStringLiteral("ID"),     QStringLiteral("Title / URL"),
                                          QStringLiteral("Quality"), QStringLiteral("Status"),

@@ -13,8 +13,8 @@
 
 class JsonValue;
 
-#include "common/constants.h"
 #include "app/langstrings.h"
+#include "common/constants.h"
 #include "queue/downloadtask.h"
 
 class DownloadAttempt;

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "app/theme.h"
 #include "common/prompter.h"
 #include "common/whitespace.h"
-#include "app/theme.h"
 #include "platform/desktop.h"
 #include "platform/executable.h"
 

@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "common/constants.h"
 #include "app/startup.h"
 #include "app/theme.h"
 #include "app/widgets.h"
+#include "common/constants.h"
 #include "platform/desktop.h"
 
 namespace {

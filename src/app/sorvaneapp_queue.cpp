@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/startup.h"
 #include "common/appdir.h"
 #include "common/filewriter.h"
 #include "common/prompter.h"
 #include "common/whitespace.h"
-#include "app/startup.h"
 #include "queue/downloadattempt.h"
 #include "queue/progress.h"
 
