@@ -12,6 +12,7 @@ class TestPlatformDesktop : public QObject
     Q_OBJECT
     QTemporaryDir bin;
     QString record;
+    QString outputs;
     QProcess bus;
 
     QStringList recorded_calls()
@@ -25,11 +26,14 @@ class TestPlatformDesktop : public QObject
 private slots:
     void initTestCase()
     {
-        // A stand-in xdg-open on PATH records each argument vector it gets.
+        // A stand-in xdg-open on PATH records each argument vector it gets, and where its output
+        // and errors go.
         record = bin.filePath("calls.txt");
+        outputs = bin.filePath("outputs.txt");
         QFile script(bin.filePath("xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + record.toUtf8() + "\"\necho >> \"" + record.toUtf8() + "\"\n");
+        script.write("#!/bin/sh\necho \"$(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\" >> \"" + outputs.toUtf8()
+                     + "\"\nprintf '%s|' \"$@\" >> \"" + record.toUtf8() + "\"\necho >> \"" + record.toUtf8() + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.path().toUtf8() + ":" + qgetenv("PATH"));
@@ -59,6 +63,10 @@ private slots:
         shell.open_url(QUrl("https://example.com/contact"));
         QTRY_COMPARE(recorded_calls().size(), 3);
         QCOMPARE(recorded_calls(), QStringList({file + "|", media.path() + "|", "https://example.com/contact|"}));
+        // Nothing they print reaches our console.
+        QFile out(outputs);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("/dev/null /dev/null\n").repeated(3));
     }
 
     void windows_paths_are_normalised_data()

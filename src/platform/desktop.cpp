@@ -9,9 +9,17 @@
 
 namespace {
 
+// The program writes nothing to the console, and neither do the helpers it starts (xdg-open
+// and the browser or viewer behind it talk a lot).
 void start_detached(const QString& program, const QStringList& args)
 {
-    QProcess::startDetached(program, args);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }
 
 Desktop* g_override = nullptr;
