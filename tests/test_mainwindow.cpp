@@ -394,18 +394,28 @@ private slots:
 
     void paste_replaces_entry_with_trimmed_clipboard_data()
     {
-        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("clipboard");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("trimmed") << " \n\thttps://a.example/v?x=1 y \n" << "https://a.example/v?x=1 y";
-        QTest::newRow("empty clipboard") << "" << "";
+        const QString text = "text/plain", utf8 = "text/plain;charset=utf-8";
+        QTest::newRow("trimmed") << text << QByteArray(" \n\thttps://a.example/v?x=1 y \n") << "https://a.example/v?x=1 y";
+        QTest::newRow("empty clipboard") << text << QByteArray() << "";
+        // Another program's UTF-8 text, as the clipboard hands it over.
+        QTest::newRow("utf-8 with a leading U+FEFF") << utf8 << QByteArray("\xEF\xBB\xBFhttps://clip/\xEF\xBB\xBF ")
+                                                     << QStringLiteral("\uFEFFhttps://clip/\uFEFF");
+        QTest::newRow("utf-8 trimmed") << utf8 << QByteArray("\xE3\x80\x80https://a.example/\xE0\xA4\x95 ")
+                                       << "https://a.example/\u0915";
     }
     void paste_replaces_entry_with_trimmed_clipboard()
     {
-        QFETCH(QString, clipboard);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, clipboard);
         QFETCH(QString, expected);
         SorvaneApp app;
         app.url_entry->setText("old text");
-        QGuiApplication::clipboard()->setText(clipboard);
+        auto* mime = new QMimeData;
+        mime->setData(format, clipboard);
+        QGuiApplication::clipboard()->setMimeData(mime);
         app.btn_paste->click();
         QCOMPARE(app.url_entry->text(), expected);
     }

@@ -9,14 +9,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "app/theme.h"
 #include "common/prompter.h"
+#include "common/utf8text.h"
 #include "common/whitespace.h"
 #include "platform/desktop.h"
 #include "platform/executable.h"
+
+namespace {
+
+QString clipboard_text()
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return QString();
+    // Qt's own decoding of UTF-8 text would drop a U+FEFF at its start.
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    if (mime->hasFormat(utf8))
+        return utf8_text(mime->data(utf8));
+    return mime->text();
+}
+
+} // namespace
 
 void SorvaneApp::on_language_change(const QString& choice)
 {
@@ -90,7 +108,7 @@ void SorvaneApp::open_extension_folder()
 void SorvaneApp::paste_from_clipboard()
 {
     url_entry->clear();
-    url_entry->setText(trim_white_space(QGuiApplication::clipboard()->text()));
+    url_entry->setText(trim_white_space(clipboard_text()));
 }
 
 void SorvaneApp::browse_folder()
