@@ -91,6 +91,18 @@ private slots:
         QTest::newRow("IPv4 in brackets") << "https://[1.2.3.4]/?url=x" << "";
         QTest::newRow("future form") << "https://[v7.a:b]/?url=x" << "x";
         QTest::newRow("bracket only in the path") << "https://h/[x]?url=x" << "x";
+        // Addresses as strictly as the reference parser reads them.
+        const std::pair<const char*, bool> addresses[] = {
+            {"::0x1", false}, {"::+1", false}, {" ::1", false}, {"::1 ", false}, {"\x0c::1", false},
+            {"fe80::1%", false}, {"fe80::1%a%b", false}, {"1::2::3", false}, {"1:2:3:4:5:6:7:8:9", false},
+            {"1:2:3:4:5:6:7", false}, {"::12345", false}, {"::ffff:1.2.3.04", false}, {"::1.2.3", false},
+            {":1::", false}, {"::1:", false}, {"1:2:3:4:5:6:7:8::", false},
+            {"fe80::1%eth0", true}, {"::ffff:1.2.3.4", true}, {"1:2:3:4:5:6:7::", true},
+            {"::2:3:4:5:6:7:8", true}, {"1:2:3:4:5:6:1.2.3.4", true}, {"ABCD::ef", true}, {"::", true},
+        };
+        for (const auto& [address, valid] : addresses)
+            QTest::newRow(address) << QStringLiteral("https://[%1]/?url=x").arg(QLatin1String(address))
+                                   << (valid ? "x" : "");
     }
     void host_check()
     {

@@ -3,7 +3,6 @@
 #include "common/whitespace.h"
 
 #include <QDir>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <optional>
 #include <string>
@@ -44,14 +43,96 @@ QString decode_query_part(QString s)
     return out;
 }
 
+// Address texts as the reference URL parser's address module reads them, which is stricter
+// than QHostAddress (no "0x", signs, white space or empty zone).
+bool is_ipv4_text(QStringView text)
+{
+    const QList<QStringView> octets = text.split(u'.');
+    if (octets.size() != 4)
+        return false;
+    for (QStringView octet : octets) {
+        if (octet.isEmpty() || octet.size() > 3 || (octet.size() > 1 && octet.front() == u'0'))
+            return false;
+        for (QChar c : octet)
+            if (c < u'0' || c > u'9')
+                return false;
+        if (octet.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool is_hextet(QStringView part)
+{
+    if (part.isEmpty() || part.size() > 4)
+        return false;
+    for (QChar c : part)
+        if (hex_digit_value(c.unicode()) < 0)
+            return false;
+    return true;
+}
+
+bool is_ipv6_text(QStringView text)
+{
+    if (text.contains(u'/'))
+        return false;
+    if (const qsizetype percent = text.indexOf(u'%'); percent >= 0) {
+        const QStringView zone = text.mid(percent + 1);
+        if (zone.isEmpty() || zone.contains(u'%'))
+            return false;
+        text = text.left(percent);
+    }
+    QList<QStringView> parts = text.split(u':');
+    if (parts.size() < 3)
+        return false;
+    if (parts.back().contains(u'.')) {
+        if (!is_ipv4_text(parts.back()))
+            return false;
+        parts.removeLast();
+        parts.append(u"0");
+        parts.append(u"0");
+    }
+    const qsizetype count = parts.size();
+    if (count > 9)
+        return false;
+    qsizetype skip = -1; // the one "::" between the ends
+    for (qsizetype i = 1; i < count - 1; ++i) {
+        if (!parts[i].isEmpty())
+            continue;
+        if (skip >= 0)
+            return false;
+        skip = i;
+    }
+    qsizetype high = count, low = 0;
+    if (skip >= 0) {
+        high = skip;
+        low = count - skip - 1;
+        if (parts.front().isEmpty() && --high != 0)
+            return false;
+        if (parts.back().isEmpty() && --low != 0)
+            return false;
+        if (high + low > 7)
+            return false;
+    } else if (count != 8) {
+        return false;
+    }
+    for (qsizetype i = 0; i < high; ++i)
+        if (!is_hextet(parts[i]))
+            return false;
+    for (qsizetype i = count - low; i < count; ++i)
+        if (!is_hextet(parts[i]))
+            return false;
+    return true;
+}
+
 bool valid_bracketed_host(const QString& host)
 {
     if (host.startsWith(QLatin1Char('v'))) {
         static const QRegularExpression future(QStringLiteral("\\Av[a-fA-F0-9]+\\..+\\z"));
         return future.match(host).hasMatch();
     }
-    QHostAddress address;
-    return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    // An IPv4 address is no bracketed host.
+    return !is_ipv4_text(host) && is_ipv6_text(host);
 }
 
 // A bracketed part anywhere in the host part makes the host proper (after the last "@") a
