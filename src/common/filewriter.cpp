@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -14,38 +15,86 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
 // Anything left beside a file from before this run started cannot be a write still going on.
 const qint64 run_started_ms = QDateTime::currentMSecsSinceEpoch();
 
-// The temporaries Qt makes beside a file it replaces (QSaveFile, and the QTemporaryFile that
-// earlier versions of the program used) are named "<file>.XXXXXX" with six letters or digits.
-// Only a plain file of ours by that name, with no other link to it and older than this run, is
-// taken for a leftover.
-void remove_leftovers_beside(const QString& path)
+// Our temporaries carry a name no user file has by chance, so that what a killed run left
+// behind can be told apart from the user's own copies ("app_settings.json.backup").
+const QString kTempMarker = QStringLiteral(".sorvane-save-");
+
+QByteArray native(const QString& path)
 {
-    const QFileInfo target(path);
+    return QFile::encodeName(path);
+}
+
+QString errno_text()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file that a save replaces: a symbolic link's final target (made if it does not exist
+// yet), the path itself otherwise.
+QString replaced_file(const QString& path)
+{
+    QString file = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40 && QFileInfo(file).isSymLink(); ++hops)
+        file = QFileInfo(file).symLinkTarget();
+    return file;
+}
+
+void remove_leftovers_beside(const QString& file)
+{
+    const QFileInfo target(file);
     const QDir dir = target.absoluteDir();
     const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-    const QStringList candidates = dir.entryList({target.fileName() + QStringLiteral(".??????")},
+        QRegularExpression::escape(target.fileName() + kTempMarker) + QStringLiteral("[A-Za-z0-9]{6}")));
+    const QStringList candidates = dir.entryList({target.fileName() + kTempMarker + QStringLiteral("??????")},
                                                  QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& candidate : candidates) {
         if (!name.match(candidate).hasMatch())
             continue;
-        const QByteArray native = QFile::encodeName(dir.filePath(candidate));
+        const QByteArray candidate_path = native(dir.filePath(candidate));
         struct stat st {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-            || st.st_nlink != 1)
+        if (::lstat(candidate_path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const qint64 modified_ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         if (modified_ms < run_started_ms)
-            ::unlink(native.constData());
+            ::unlink(candidate_path.constData());
     }
+}
+
+// A new temporary beside the file, made with the umask's mode; -1 on failure.
+int create_temporary(const QString& file, QString* temp_path)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        *temp_path = file + kTempMarker + suffix;
+        const int fd = ::open(native(*temp_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool write_all(int fd, const QByteArray& data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 class BackgroundSaver final
@@ -128,33 +177,45 @@ BackgroundSaver& background_saver()
 
 bool save_file(const QString& path, const QByteArray& data, QString* error)
 {
-    // The temporaries lie beside the file that is replaced, which for a link is its target.
-    const QFileInfo info(path);
-    remove_leftovers_beside(path);
-    if (info.isSymLink())
-        remove_leftovers_beside(info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath());
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString file = replaced_file(path);
+    remove_leftovers_beside(file);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    // A file that cannot be opened for writing keeps its content (not opened if it is a FIFO).
+    struct stat existing {};
+    const bool exists = ::stat(native(file).constData(), &existing) == 0;
+    if (exists) {
+        const int probe = ::open(native(file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0 || !S_ISREG(existing.st_mode)) {
+            const QString reason = probe < 0 ? errno_text() : QStringLiteral("not a regular file");
+            if (probe >= 0)
+                ::close(probe);
+            return fail(reason);
+        }
+        ::close(probe);
     }
-    // QSaveFile carries the mode over through QFileInfo, which for root adds the owner's write
-    // bit to a read-only file; the mode bits themselves are what the user set.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && ::fchmod(file.handle(), st.st_mode & 07777) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+
+    QString temp;
+    const int fd = create_temporary(file, &temp);
+    if (fd < 0)
+        return fail(errno_text());
+    // An existing file keeps its mode and, where we may give it, its owner.
+    bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    if (ok && exists && ::geteuid() == 0 && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        ok = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+    ok = ok && write_all(fd, data) && ::fsync(fd) == 0;
+    const QString reason = ok ? QString() : errno_text();
+    ok = ::close(fd) == 0 && ok;
+    // One rename: readers and a crash see the old content or the new, never a part.
+    if (ok && ::rename(native(temp).constData(), native(file).constData()) == 0)
+        return true;
+    const QString why = reason.isEmpty() ? errno_text() : reason;
+    ::unlink(native(temp).constData());
+    return fail(why);
 }
 
 void save_file_in_background(const QString& path, const QByteArray& data)

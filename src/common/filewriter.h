@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-// Replaces the file whole and syncs it to disk (QSaveFile): readers and a crash see the old
-// content or the new, never a part. A new file gets the user's umask, an existing one keeps its
-// mode, a symbolic link keeps pointing at its target, which is what gets replaced, and a file
-// that cannot be opened for writing is left as it is. Temporaries beside the file that an
-// earlier, killed run left behind go first. Returns false (and the reason in *error) on failure.
+// Replaces the file whole through a temporary beside it, synced to disk: readers and a crash see
+// the old content or the new, never a part. A new file gets the user's umask, an existing one
+// keeps its mode (and owner), a symbolic link keeps pointing at its target, which is what gets
+// replaced, and a file that cannot be opened for writing is left as it is. Temporaries that an
+// earlier, killed run left beside the file go first. Returns false (and the reason in *error).
 bool save_file(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Hands the file's new content to a single writer thread, which runs save_file for each in the

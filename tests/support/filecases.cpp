@@ -14,7 +14,7 @@
 
 namespace {
 
-enum FileCase { NewUnderUmask077, ModeKept, SymlinkTarget, ReadOnly, Leftovers };
+enum FileCase { NewUnderUmask077, ModeKept, OwnerKept, SymlinkTarget, ReadOnly, Leftovers };
 
 const QByteArray before = "kept by the user";
 
@@ -80,6 +80,7 @@ void add_file_case_rows()
     QTest::addColumn<int>("file_case");
     QTest::newRow("new file under umask 077") << int(NewUnderUmask077);
     QTest::newRow("mode 0600 kept") << int(ModeKept);
+    QTest::newRow("owner kept") << int(OwnerKept);
     QTest::newRow("symbolic link: target replaced") << int(SymlinkTarget);
     QTest::newRow("read-only file left as it is") << int(ReadOnly);
     QTest::newRow("leftover temporaries") << int(Leftovers);
@@ -110,6 +111,22 @@ void check_file_case(const QString& path, const std::function<void()>& save, con
         QCOMPARE(read_file(path), saved);
         QCOMPARE(mode_of(path), mode_t(0600));
         break;
+    case OwnerKept: {
+        // Only root can save a file that another user owns and keep it theirs.
+        if (::geteuid() != 0)
+            QSKIP("needs root to save a file another user owns");
+        constexpr uid_t nobody = 65534;
+        QVERIFY(write_file(path, before));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+        save();
+        wait_for_background_saves();
+        QCOMPARE(read_file(path), saved);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, nobody);
+        QCOMPARE(st.st_gid, gid_t(nobody));
+        break;
+    }
     case SymlinkTarget: {
         const QString target = QFileInfo(path).absolutePath() + QStringLiteral("/elsewhere/kept.txt");
         QVERIFY(write_file(target, before));
@@ -143,28 +160,31 @@ void check_file_case(const QString& path, const std::function<void()>& save, con
     }
     case Leftovers: {
         // Left by a run killed between writing and renaming, an hour ago: removed. A temporary
-        // written since this run began (another instance's write in progress), another name and
-        // a link are not ours to remove.
-        const QString old_temp = path + QStringLiteral(".aB3xYz");
-        const QString fresh_temp = path + QStringLiteral(".QwErTy");
+        // written since this run began (another instance's write in progress), the user's own
+        // copies under other names and a link are not ours to remove.
+        const QString old_temp = path + QStringLiteral(".sorvane-save-aB3xYz");
+        const QString fresh_temp = path + QStringLiteral(".sorvane-save-QwErTy");
+        const QString backup = path + QStringLiteral(".backup");
         const QString other_name = path + QStringLiteral(".bak");
-        const QString link = path + QStringLiteral(".LnKabc");
-        for (const QString& p : {old_temp, fresh_temp, other_name})
+        const QString link = path + QStringLiteral(".sorvane-save-LnKabc");
+        for (const QString& p : {old_temp, fresh_temp, backup, other_name})
             QVERIFY(write_file(p, before));
-        set_modified(old_temp, QDateTime::currentDateTime().addSecs(-3600));
+        for (const QString& p : {old_temp, backup, other_name})
+            set_modified(p, QDateTime::currentDateTime().addSecs(-3600));
         set_modified(fresh_temp, QDateTime::currentDateTime());
-        QVERIFY(QFile::link(QFileInfo(other_name).fileName(), link));
+        QVERIFY(QFile::link(QFileInfo(backup).fileName(), link));
         save();
         wait_for_background_saves();
         QCOMPARE(read_file(path), saved);
         QVERIFY(!QFileInfo::exists(old_temp));
         QCOMPARE(read_file(fresh_temp), before);
+        QCOMPARE(read_file(backup), before);
         QCOMPARE(read_file(other_name), before);
         QVERIFY(QFileInfo(link).isSymLink());
         const QStringList names = QDir(QFileInfo(path).absolutePath())
                                       .entryList({QFileInfo(path).fileName() + QStringLiteral("*")}, QDir::Files | QDir::System | QDir::Hidden);
-        QCOMPARE(names.size(), 4);
-        for (const QString& p : {fresh_temp, other_name, link})
+        QCOMPARE(names.size(), 5);
+        for (const QString& p : {fresh_temp, backup, other_name, link})
             QFile::remove(p);
         break;
     }
