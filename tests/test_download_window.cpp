@@ -458,11 +458,13 @@ private slots:
     // The stand-in ignores SIGTERM while it "converts", so a removed task's attempt takes until
     // its SIGKILL to end: the new task's download pass must not meet the half MP3. Closing the
     // window during the conversion, or a failing conversion, leaves no half MP3 either, only
-    // the download to convert again.
+    // the download to convert again. A second task of the same link waits for the first rather
+    // than take its half MP3 for done.
     void half_mp3_never_outlives_its_attempt_data()
     {
         QTest::addColumn<QString>("ending");
         QTest::newRow("remove, then the same link again") << "remove";
+        QTest::newRow("the same link twice, then pause the first") << "twice";
         QTest::newRow("window closed") << "close";
         QTest::newRow("conversion fails, then resume") << "fail";
     }
@@ -499,6 +501,21 @@ private slots:
                 app.url_entry->setText("https://converting.example/v");
                 app.direct_download_now();
                 QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[0]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
+            }
+            if (ending == "twice") {
+                const QString args_file = dir->filePath("twice-args.jsonl");
+                qputenv("FAKE_YTDLP_ARGS_FILE", args_file.toUtf8());
+                app.url_entry->setText("https://converting.example/v");
+                app.direct_download_now();
+                // The second task's analysis pass has run and ended; only the first converts.
+                QTRY_COMPARE_WITH_TIMEOUT(read_file(args_file).count('\n'), qsizetype(1), 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(processes_mentioning("converting.example").size(), qsizetype(1), 20000);
+                qunsetenv("FAKE_YTDLP_ARGS_FILE");
+                app.tree->setCurrentItem(app.tree->topLevelItem(0));
+                app.pause_selected_task();
+                QTRY_COMPARE_WITH_TIMEOUT(app.download_queue[1]->status, QStringLiteral("Completed"), 20000);
+                QCOMPARE(app.download_queue[0]->status, QStringLiteral("Paused"));
                 QCOMPARE(read_file(mp3), QByteArray("whole mp3"));
             }
         }

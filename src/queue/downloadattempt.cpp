@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
-#include <QMultiHash>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -75,26 +75,27 @@ private:
     QList<std::pair<QPointer<DownloadAttempt>, std::function<void()>>> pending_;
 };
 
-// Folders that a cancelled download pass may still write into, and the attempts whose download
-// pass waits until none does: a new attempt must not meet a file that an ending one is still
-// writing or about to remove (the same link added again right after Remove).
-struct FolderHolds
+// One download pass at a time for a link into a folder: two would write the same files, and a
+// later one would take an MP3 that an earlier one is still converting (or is about to remove
+// as unfinished) for done. The pass that holds a place keeps it until nothing of it runs.
+struct OutputHolds
 {
-    QMultiHash<QString, const DownloadAttempt*> ending;
+    QHash<QString, const DownloadAttempt*> holder;
     QList<QPointer<DownloadAttempt>> waiting;
 };
 
-FolderHolds& folder_holds()
+OutputHolds& output_holds()
 {
-    static FolderHolds holds;
+    static OutputHolds holds;
     return holds;
 }
 
-QString folder_key(const QString& save_path)
+QString output_key(const DownloadRequest& request)
 {
-    const QFileInfo info(save_path.isEmpty() ? QStringLiteral(".") : save_path);
+    const QFileInfo info(request.save_path.isEmpty() ? QStringLiteral(".") : request.save_path);
     const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const QString folder = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return folder + QLatin1Char('\n') + request.url;
 }
 
 // The name yt-dlp gives the MP3 made from a downloaded file: the file's extension (as Python's
@@ -126,7 +127,7 @@ DownloadAttempt::~DownloadAttempt()
         if (state_ == State::Downloading || state_ == State::Cancelling)
             remove_unfinished_output();
     }
-    release_folder();
+    release_output();
 }
 
 qint64 DownloadAttempt::process_group() const
@@ -152,10 +153,6 @@ void DownloadAttempt::cancel()
         state_ = State::Ended;
         QMetaObject::invokeMethod(this, &DownloadAttempt::ended, Qt::QueuedConnection);
         return;
-    }
-    if (state_ == State::Downloading) {
-        held_folder_ = folder_key(request_.save_path);
-        folder_holds().ending.insert(held_folder_, this);
     }
     state_ = State::Cancelling;
     process_->disconnect(this);
@@ -277,10 +274,14 @@ void DownloadAttempt::run_download()
 {
     if (state_ != State::Downloading || process_)
         return;
-    if (folder_holds().ending.contains(folder_key(request_.save_path))) {
-        folder_holds().waiting.append(this);
+    const QString key = output_key(request_);
+    OutputHolds& holds = output_holds();
+    if (const auto holder = holds.holder.constFind(key); holder != holds.holder.cend() && holder.value() != this) {
+        holds.waiting.append(this);
         return;
     }
+    holds.holder.insert(key, this);
+    held_output_ = key;
     process_ = make_process(download_arguments(request_, analysis_.threads_count));
     connect(process_, &QProcess::readyReadStandardOutput, this, &DownloadAttempt::on_download_output);
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
@@ -334,13 +335,15 @@ void DownloadAttempt::on_download_done(bool ok)
     state_ = State::Ended;
     // yt-dlp names the final file after moving it; without that, the last transferred file.
     const QString path = final_path_.isEmpty() ? last_finished_ : final_path_;
-    if (ok && !path.isEmpty()) {
-        emit succeeded(path);
-    } else {
-        // A conversion that failed (FFmpeg's error, or killed from outside) leaves its MP3 too.
+    const bool done = ok && !path.isEmpty();
+    // A conversion that failed (FFmpeg's error, or killed from outside) leaves its MP3 too.
+    if (!done)
         remove_unfinished_output();
+    release_output();
+    if (done)
+        emit succeeded(path);
+    else
         emit failed();
-    }
     emit ended();
 }
 
@@ -351,9 +354,9 @@ void DownloadAttempt::end()
     drop_process();
     delete cancel_poll_;
     cancel_poll_ = nullptr;
-    if (!held_folder_.isEmpty())
+    if (!held_output_.isEmpty())
         remove_unfinished_output();
-    release_folder();
+    release_output();
     state_ = State::Ended;
     emit ended();
 }
@@ -372,13 +375,15 @@ void DownloadAttempt::remove_unfinished_output() const
         QFile::remove(mp3);
 }
 
-void DownloadAttempt::release_folder()
+void DownloadAttempt::release_output()
 {
-    if (held_folder_.isEmpty())
+    if (held_output_.isEmpty())
         return;
-    folder_holds().ending.remove(held_folder_, this);
-    held_folder_.clear();
-    const QList<QPointer<DownloadAttempt>> waiting = std::exchange(folder_holds().waiting, {});
+    OutputHolds& holds = output_holds();
+    if (holds.holder.value(held_output_) == this)
+        holds.holder.remove(held_output_);
+    held_output_.clear();
+    const QList<QPointer<DownloadAttempt>> waiting = std::exchange(holds.waiting, {});
     for (const QPointer<DownloadAttempt>& attempt : waiting)
         if (attempt)
             QMetaObject::invokeMethod(attempt, &DownloadAttempt::run_download, Qt::QueuedConnection);

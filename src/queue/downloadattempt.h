@@ -32,7 +32,6 @@ public:
     void start();
     // Ends the attempt at once: its processes get SIGTERM, then SIGKILL if they linger. Only
     // ended() follows, once none of them runs any more and an MP3 left half converted is gone.
-    // Until then, no other attempt starts a download pass into the same folder.
     void cancel();
 
     // Connections and stream kind chosen by the analysis pass (6 and the link test before it).
@@ -75,7 +74,7 @@ private:
     void finish_cancel();
     void end();
     void remove_unfinished_output() const;
-    void release_folder();
+    void release_output();
 
     DownloadRequest request_;
     LinkAnalysis analysis_;
@@ -89,5 +88,5 @@ private:
     LineBuffer lines_;
     QString final_path_;
     QString last_finished_;
-    QString held_folder_; // the folder this cancelled download pass may still write into
+    QString held_output_; // the folder and link whose files this download pass writes
 };
