@@ -112,13 +112,16 @@ private slots:
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), exit_code);
         } else {
-            // Running: the start link reaches the history; then the program is ended from outside.
+            // Running: the start link reaches the history; then the session asks the program to
+            // end, which it does as when its window closes.
             const QString history = data.filePath("Sorvane/queue_history.json");
             for (int i = 0; i < 300 && !QFile::exists(history); ++i)
                 QThread::msleep(100);
             QVERIFY(QFile::exists(history));
-            program.kill();
-            program.waitForFinished();
+            program.terminate();
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
         }
         QCOMPARE(program.readAllStandardError(), QByteArray());
         QCOMPARE(program.readAllStandardOutput(), QByteArray());

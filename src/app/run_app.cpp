@@ -9,6 +9,7 @@
 #include "app/sorvaneapp.h"
 #include "app/theme.h"
 #include "common/filewriter.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int run_app(int argc, char** argv)
     char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
     QApplication app(qt_argc, qt_argv);
     configure_application(app);
+    quit_on_termination_signals(app);
     SorvaneApp window;
     if (!initial_url.isEmpty()) {
         window.url_entry->setText(initial_url);
