@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("IPv4 in brackets") << "https://[1.2.3.4]/?url=x" << "";
         QTest::newRow("future form") << "https://[v7.a:b]/?url=x" << "x";
         QTest::newRow("bracket only in the path") << "https://h/[x]?url=x" << "x";
-        // Addresses as strictly as the reference parser reads them.
+        // Addresses as strictly as the common URL parsers read them: no 0x, signs, white space or empty zone.
         const std::pair<const char*, bool> addresses[] = {
             {"::0x1", false}, {"::+1", false}, {" ::1", false}, {"::1 ", false}, {"\x0c::1", false},
             {"fe80::1%", false}, {"fe80::1%a%b", false}, {"1::2::3", false}, {"1:2:3:4:5:6:7:8:9", false},

@@ -43,7 +43,7 @@ QString decode_query_part(QString s)
     return out;
 }
 
-// Address texts as the reference URL parser's address module reads them, which is stricter
+// Address texts as strictly as Python's ipaddress module reads them for its URL parser, which is stricter
 // than QHostAddress (no "0x", signs, white space or empty zone).
 bool is_ipv4_text(QStringView text)
 {
