@@ -11,13 +11,12 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-class JsonValue;
-
 #include "app/langstrings.h"
 #include "common/constants.h"
 #include "queue/downloadtask.h"
 
 class DownloadAttempt;
+class JsonValue;
 class QComboBox;
 class QLabel;
 class QLineEdit;

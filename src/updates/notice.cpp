@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // How a title or message that is not a text goes into the box: null as nothing, any other
 // value in its text form.
 QString box_text(const JsonValue& value)

@@ -27,6 +27,7 @@ std::optional<RemoteConfig> parse_remote_config(const QByteArray& body)
         config.notice = *v;
     return config;
 }
+
 bool offers_update(const RemoteConfig& config, const QString& current,
                    const std::function<bool(const QString&, const QString&)>& newer)
 {
